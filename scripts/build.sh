@@ -4,6 +4,10 @@
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build"
+# Paths relative to the checkout and no compile folder in the hash, so that
+# ccache (when installed) shares its objects between checkouts.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 exec 9>"${TMPDIR:-/tmp}/quillane-build.lock"
 flock 9
 if [ ! -f "$build/build.ninja" ]; then
