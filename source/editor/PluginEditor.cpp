@@ -1,8 +1,8 @@
 #include "PluginEditor.h"
 
 #include "editor/EditorLayout.h"
-#include "editor/RowMapping.h"
-#include "export/BlindOrder.h"
+#include "blind/RowMapping.h"
+#include "blind/BlindOrder.h"
 #include "theme/ThemeFont.h"
 #include "theme/ThemePalette.h"
 

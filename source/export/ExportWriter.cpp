@@ -1,7 +1,7 @@
 #include "ExportWriter.h"
 
 #include "PluginProcessor.h"
-#include "editor/RowMapping.h"
+#include "blind/RowMapping.h"
 
 ExportWriter::Result ExportWriter::writeFiles (QuillaneAudioProcessor& processor, const std::vector<int>& trackOrder,
                                                const juce::String& nameText, const juce::File& folder)

@@ -1,6 +1,6 @@
 #include "EditorHarness.h"
-#include "editor/RowMapping.h"
-#include "export/BlindOrder.h"
+#include "blind/RowMapping.h"
+#include "blind/BlindOrder.h"
 
 #include <set>
 

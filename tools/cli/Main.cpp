@@ -5,7 +5,7 @@
 #include "PluginProcessor.h"
 #include "TrackDecoder.h"
 #include "analysis/LoudnessAnalyzer.h"
-#include "export/BlindOrder.h"
+#include "blind/BlindOrder.h"
 #include "export/ExportWriter.h"
 
 #include <cstdio>

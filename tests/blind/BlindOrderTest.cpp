@@ -1,4 +1,4 @@
-#include "export/BlindOrder.h"
+#include "blind/BlindOrder.h"
 
 #include <gtest/gtest.h>
 
