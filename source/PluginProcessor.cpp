@@ -343,15 +343,21 @@ void QuillaneAudioProcessor::clearSlot (int slotIndex)
 
 void QuillaneAudioProcessor::dropMatchState()
 {
-    // Whatever switches the match off also makes the listener hear unity gain,
-    // so what is heard always agrees with what is shown.
     matchValid = false;
+    returnToUnityGain();
+    analysisStatus = Idle;
+}
+
+void QuillaneAudioProcessor::returnToUnityGain()
+{
+    // Whatever switches the match off also makes the listener hear unity gain,
+    // so what is heard always agrees with what is shown. The measurements and
+    // matchValid stay, so the match can be switched back on without measuring.
     for (int i = 0; i < numSlots; ++i)
         trackGains[(size_t) i] = slots[(size_t) i].loaded ? 1.0f : 0.0f;
     gainCeiling = 1.0f;
     masterGain = 1.0f;
     matchActive = false;
-    analysisStatus = Idle;
 }
 
 //==============================================================================

@@ -112,6 +112,9 @@ public:
     MatchResult computeMatch();
     /** Stops a running job and waits until its thread has ended. */
     void stopAnalysisJob();
+    /** Switches the match off: loaded slots at unity, empty ones silent, the
+        ceiling and master gain at 1. Keeps the measurements and matchValid. */
+    void returnToUnityGain();
 
     //==============================================================================
     // Stored-name WAV files. Message thread.
