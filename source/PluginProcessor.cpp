@@ -34,6 +34,7 @@ QuillaneAudioProcessor::QuillaneAudioProcessor()
 QuillaneAudioProcessor::~QuillaneAudioProcessor()
 {
     stopAnalysisJob();
+    updateCheck.reset();
     masterReference.clear();
 }
 

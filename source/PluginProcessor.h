@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileSlot.h"
+#include "UpdateCheck.h"
 #include "analysis/LoudnessMatch.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -122,11 +123,32 @@ public:
     juce::String readStoredName (const juce::File& file);
 
     //==============================================================================
+    // Update check. Message thread.
+    /** Starts the one request of this processor's life; later calls do nothing. */
+    void checkForUpdate();
+    static int versionKey (const juce::String& text);
+    /** A usable version text from the site: remembered when it is newer. */
+    void receiveVersionReply (const juce::String& text);
+    /** The notice was closed: its version counts as seen from now on, also in
+        the preferences. */
+    void dismissUpdateNotice();
+
+    //==============================================================================
+    /** Back to an empty, stopped session: no tracks, no match job, unity gain,
+        blind mode off, every position at the start, no export name. Keeps the
+        interface preferences, "Play from Start" and the zoom. Message thread. */
+    void resetSession();
+
+    //==============================================================================
     juce::String exportName;
     juce::String latestVersion;
     juce::String updateSeen;
     std::atomic<bool> updateAvailable { false };
     std::atomic<bool> updateCheckStarted { false };
+    /** Base address of the site the check asks; tests point it at a local server. */
+    juce::String updateSiteAddress { UpdateCheck::siteAddress() };
+    /** The running or finished request; joined when the processor goes. */
+    std::unique_ptr<UpdateCheck> updateCheck;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QuillaneAudioProcessor)
 

@@ -31,6 +31,7 @@ QuillaneAudioProcessorEditor::QuillaneAudioProcessorEditor (QuillaneAudioProcess
 
     addButtons();
     addHiddenChildren();
+    wirePanels();
     setUpTextField (lufsEditor, 8, "0123456789.-");
     setUpTextField (countEditor, 2, "0123456789");
 
@@ -67,6 +68,7 @@ void QuillaneAudioProcessorEditor::addButtons()
                           &blindButton, &shuffleButton })
         button->squareCorners = true;
 
+    titleButton.onClick = [this] { showMainMenu(); };
     playButton.onClick = [this] { audioProcessor.play(); };
     stopButton.onClick = [this] { audioProcessor.stop(); };
     stopButton.onDoubleClick = [this] { audioProcessor.returnToStart(); };
@@ -246,6 +248,8 @@ void QuillaneAudioProcessorEditor::refreshAllColours()
         field->applyColourToAllText (p[1]);
     }
 
+    exportPanel.refreshColours();
+
     for (auto& lane : lanes)
         lane->repaint();
 }
@@ -266,6 +270,8 @@ int QuillaneAudioProcessorEditor::slotFor (int row) const
 
 void QuillaneAudioProcessorEditor::timerCallback()
 {
+    audioProcessor.checkForUpdate();
+    showUpdateNoticeIfDue();
     selectDefaultSlot();
     copySlotsIntoLanes();
 

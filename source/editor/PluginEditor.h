@@ -48,6 +48,38 @@ public:
     /** The info text of the control under the mouse, if it is part of this editor. */
     juce::String findHoverInfoText() const;
 
+    // Panels (PluginEditor_Panels.cpp).
+    void openExportPanel();
+    void closeExportPanel();
+    void openDecodePanel();
+    /** Colours and shows the update notice, on top of everything. */
+    void showUpdatePanel();
+    /** The timer's part: the notice once per editor, not over another panel. */
+    void showUpdateNoticeIfDue();
+    void closeUpdateNotice();
+
+    // Main menu (PluginEditor_Menu.cpp).
+    enum MainMenuItemId
+    {
+        exportItemId = 1,
+        revealItemId = 3,
+        updateItemId = 4,
+        themeItemId = 5,
+        resetItemId = 6
+    };
+    /** The menu as it is now: its states and labels follow the processor. */
+    juce::PopupMenu buildMainMenu();
+    void showMainMenu();
+    void handleMainMenuResult (int itemId);
+    void showUpdateNoticeOrSite();
+    void toggleTheme();
+    void togglePlayFromStart();
+    void toggleHideInfo();
+    void toggleHideWaveforms();
+    void setZoom (float value);
+    void resetAll();
+
+    static constexpr int minPanelHeight = 300;
     static constexpr int timerPeriodMs = 33;
     static constexpr int hoverTicksToShow = 30;
     static const juce::String laneSelectorInfo;
@@ -90,6 +122,7 @@ public:
 private:
     void addButtons();
     void addHiddenChildren();
+    void wirePanels();
     void setUpTextField (juce::TextEditor& field, int maxLength, const juce::String& allowedCharacters);
     void setInfoTexts();
     void clickBlind();

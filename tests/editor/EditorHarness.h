@@ -3,6 +3,7 @@
 #include "AudioFixtures.h"
 #include "GuiDriver.h"
 #include "PluginProcessor.h"
+#include "VersionServer.h"
 #include "editor/PluginEditor.h"
 #include "theme/ThemePalette.h"
 
@@ -20,6 +21,8 @@ struct EditorHarness
         processor.lightMode = light;
         processor.hideInfo = false;
         processor.hideWaveforms = true;
+        // Windows ask the site for a new version; tests never leave the machine.
+        processor.updateSiteAddress = VersionServer::refusedAddress();
         processor.setPlayConfigDetails (0, 2, rate, 512);
         processor.prepareToPlay (rate, 512);
     }

@@ -4,6 +4,7 @@
 #include "PluginProcessor.h"
 #include "TrackDecoder.h"
 #include "analysis/LoudnessAnalyzer.h"
+#include "blind/BlindOrder.h"
 #include "export/StoredNameWav.h"
 
 #include <gtest/gtest.h>
@@ -68,7 +69,7 @@ TEST (Cli, HelpDocumentsEveryCommandAndOption)
         const auto run = runCli (args);
         EXPECT_EQ (run.exitCode, 0) << args.joinIntoString (" ");
         EXPECT_TRUE (run.err.isEmpty());
-        for (const auto* word : { "measure", "reveal", "export", "--rate", "--match", "--name", "--out", "Exit status" })
+        for (const auto* word : { "measure", "reveal", "export", "--rate", "--match", "--name", "--out", "--seed", "Exit status" })
             EXPECT_TRUE (run.out.contains (word)) << word;
     }
 }
@@ -96,6 +97,10 @@ TEST (Cli, UsageErrorsExitWithTwo)
         { "export", "--out", "", source },
         { "export", "--out", temp.file ("out").getFullPathName() },
         { "export", "--match", "--out", temp.file ("out").getFullPathName(), source },
+        { "export", "--seed", "-1", "--out", temp.file ("out").getFullPathName(), source },
+        { "export", "--seed", "seven", "--out", temp.file ("out").getFullPathName(), source },
+        { "export", "--seed", "9223372036854775808", "--out", temp.file ("out").getFullPathName(), source },
+        { "reveal", "--seed", "7", source },
         eleven,
     };
     for (const auto& args : cases)
@@ -301,6 +306,34 @@ TEST (Cli, ExportShufflesTheLetters)
     }
     EXPECT_GT (firstLetters.size(), 1u);
     EXPECT_EQ (firstLetters.count ("?"), 0u);
+}
+
+TEST (Cli, ExportWithASeedDrawsTheBlindOrderOfThatSeed)
+{
+    fixtures::TempFolder temp;
+    const juce::StringArray sources { writeSource (temp, "one.wav", 0.1f, 100), writeSource (temp, "two.wav", 0.2f, 100),
+                                      writeSource (temp, "three.wav", 0.3f, 100), writeSource (temp, "four.wav", 0.4f, 100) };
+    std::array<bool, BlindOrder::numRows> loaded {};
+    for (int i = 0; i < sources.size(); ++i)
+        loaded[(size_t) i] = true;
+
+    for (const juce::int64 seed : { (juce::int64) 0, (juce::int64) 7, (juce::int64) 9223372036854775807LL })
+    {
+        juce::Random random (seed);
+        const auto order = BlindOrder::makeBlindPermutation (loaded, random);
+        const auto out = temp.file ("out" + juce::String (seed));
+        juce::StringArray args { "export", "--seed", juce::String (seed), "--out", out.getFullPathName() };
+        args.addArray (sources);
+        ASSERT_EQ (runCli (args).exitCode, 0) << seed;
+
+        for (int row = 0; row < sources.size(); ++row)
+        {
+            const auto letter = juce::String::charToString ((juce::juce_wchar) ('A' + row));
+            EXPECT_EQ (StoredNameWav::readStoredNameChunk (out.getChildFile (letter + ".wav")).value_or ("?"),
+                       juce::File (sources[order[(size_t) row]]).getFileName())
+                << "seed " << seed << " row " << letter;
+        }
+    }
 }
 
 TEST (Cli, ExportErrorsLeaveNoFiles)

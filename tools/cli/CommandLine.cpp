@@ -2,6 +2,8 @@
 
 #include "TrackDecoder.h"
 
+#include <limits>
+
 namespace
 {
 std::optional<CommandLine::Command> commandNamed (const juce::String& word)
@@ -18,7 +20,7 @@ bool takesOption (CommandLine::Command command, const juce::String& option)
     using Command = CommandLine::Command;
     if (option == "--rate")
         return command == Command::measure || command == Command::exportSet;
-    if (option == "--match" || option == "--name" || option == "--out")
+    if (option == "--match" || option == "--name" || option == "--out" || option == "--seed")
         return command == Command::exportSet;
     return false;
 }
@@ -34,6 +36,12 @@ bool applyOption (const juce::String& option, const juce::String& value, Command
     }
     else if (option == "--name")
         result.name = value;
+    else if (option == "--seed")
+    {
+        result.seed = CommandLine::parseSeed (value);
+        if (! result.seed)
+            error = "--seed needs a whole number from 0 to 9223372036854775807, not '" + value + "'";
+    }
     else if (option == "--out")
     {
         result.outFolder = value;
@@ -132,6 +140,22 @@ std::optional<double> CommandLine::parseRate (const juce::String& text)
     return rate;
 }
 
+std::optional<juce::int64> CommandLine::parseSeed (const juce::String& text)
+{
+    const auto trimmed = text.trim();
+    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789"))
+        return {};
+    juce::int64 value = 0;
+    for (auto p = trimmed.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto digit = (juce::int64) (*p - '0');
+        if (value > (std::numeric_limits<juce::int64>::max() - digit) / 10)
+            return {};
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
 juce::String CommandLine::helpText()
 {
     return R"(Usage: quillane-cli COMMAND [OPTIONS] FILE...
@@ -149,7 +173,7 @@ Commands:
       it by an export, tab-separated (empty when the file stores none).
       Control characters in a stored name are printed as U+FFFD.
 
-  export [--match] [--name PREFIX] [--rate HZ] --out DIR FILE...
+  export [--match] [--name PREFIX] [--rate HZ] [--seed N] --out DIR FILE...
       Makes a blind set from up to 10 files: loads them as the plug-in does at
       HZ (default 48000), shuffles them behind the letters A, B, C... as blind
       mode does, and writes one 24-bit WAV file per letter into DIR (created
@@ -159,7 +183,8 @@ Commands:
       loudness, with the loudest true peak at -0.1 dBTP, and written with
       their match gains. Prints the files written, in letter order, and
       nothing that tells which file became which letter: each file stores its
-      original name, which 'reveal' shows. If any file cannot be read or
+      original name, which 'reveal' shows. --seed N draws the shuffle from
+      the seed N, so the same N gives the same letters. If any file cannot be read or
       written, nothing is left in DIR by this export.
 
   help, --help, -h

@@ -20,6 +20,8 @@ struct CommandLine
 
     Command command = Command::help;
     std::optional<double> rate;
+    /** Seed of the blind shuffle; a fresh random order without it. */
+    std::optional<juce::int64> seed;
     bool match = false;
     juce::String name;
     juce::String outFolder;
@@ -31,6 +33,9 @@ struct CommandLine
 
     /** A whole number of hertz within the rates a track can be decoded at. */
     static std::optional<double> parseRate (const juce::String& text);
+
+    /** A whole number from 0 to 2^63 - 1. */
+    static std::optional<juce::int64> parseSeed (const juce::String& text);
 
     static juce::String helpText();
 };

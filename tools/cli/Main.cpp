@@ -166,12 +166,15 @@ bool runMatch (QuillaneAudioProcessor& processor)
     return false;
 }
 
-void shuffleBehindLetters (QuillaneAudioProcessor& processor)
+void shuffleBehindLetters (QuillaneAudioProcessor& processor, std::optional<juce::int64> seed)
 {
     std::array<bool, BlindOrder::numRows> loaded {};
     for (size_t i = 0; i < loaded.size(); ++i)
         loaded[i] = processor.slots[i].loaded;
-    juce::Random random; // seeded from the system, as blind mode's is
+    // Seeded from the system, as blind mode's is, unless a seed is asked for.
+    juce::Random random;
+    if (seed)
+        random.setSeed (*seed);
     const auto order = BlindOrder::makeBlindPermutation (loaded, random);
     processor.blindOrder.assign (order.begin(), order.end());
 }
@@ -206,7 +209,7 @@ int runExport (const CommandLine& commandLine)
     if (! prepareOutFolder (commandLine.outFolder, folder))
         return exitFailure;
 
-    shuffleBehindLetters (processor);
+    shuffleBehindLetters (processor, commandLine.seed);
     processor.exportName = commandLine.name;
     const auto result = ExportWriter::writeFiles (processor, folder);
 

@@ -1,0 +1,73 @@
+#!/usr/bin/env python3
+"""A stand-in for the product web site on 127.0.0.1, for the update-check tests.
+
+GET /<case>/version.txt answers as the case says; the first line printed is
+the port. It runs until it is killed."""
+import http.server
+import socketserver
+import sys
+import time
+
+REPLIES = {
+    "v107": b"1.0.7",
+    "v108": b"1.0.8",
+    "v106": b"1.0.6",
+    "v105": b"1.0.5",
+    "v11": b"1.1",
+    "spaced": b" 1.0.7\n",
+    "vprefix": b"v1.0.7",
+    "long": b"1.0.7-release-candidate",
+    "empty": b"",
+}
+HUGE_BYTES = 10 * 1024 * 1024
+
+
+class Handler(http.server.BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def send_body(self, status, body):
+        self.send_response(status)
+        self.send_header("Content-Type", "text/plain")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def do_GET(self):
+        parts = self.path.strip("/").split("/")
+        case = parts[0] if len(parts) == 2 and parts[1] == "version.txt" else ""
+        if case in REPLIES:
+            self.send_body(200, REPLIES[case])
+        elif case == "notfound":
+            self.send_body(404, b"404")
+        elif case == "silent":
+            time.sleep(3600)
+        elif case == "huge":
+            self.send_response(200)
+            self.send_header("Content-Type", "text/plain")
+            self.send_header("Content-Length", str(HUGE_BYTES))
+            self.end_headers()
+            chunk = b"9" * 65536
+            try:
+                for _ in range(HUGE_BYTES // len(chunk)):
+                    self.wfile.write(chunk)
+            except (BrokenPipeError, ConnectionResetError):
+                pass
+        else:
+            self.send_body(404, b"no such case")
+
+
+class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
+    daemon_threads = True
+
+
+def main():
+    server = Server(("127.0.0.1", 0), Handler)
+    print(server.server_address[1], flush=True)
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
