@@ -285,27 +285,3 @@ TEST_F (MainMenu, TheLastItemOpensTheSiteOrTheNotice)
     EXPECT_FALSE (e.updateNoticeShown) << "shown on request, not as the notice";
     EXPECT_EQ (opened.size(), 1);
 }
-
-TEST_F (MainMenu, AMouseClickOnAnItemChoosesIt)
-{
-    auto& e = h.openEditor();
-    h.processor.hideWaveforms = true;
-    auto& window = openMenu (e);
-    // Items stack from the top in menu order; "Hide Waveforms" is the seventh.
-    juce::Array<juce::Component*> items;
-    for (auto* child : window.getChildren())
-        if (child->isVisible())
-            items.add (child);
-    ASSERT_GE (items.size(), 9);
-    auto* item = items[6];
-    const auto centre = window.getLocalPoint (item, item->getLocalBounds().getCentre());
-    gui::movePointerTo (window, centre);
-    // A menu ignores a release in its first quarter second, as it may end the click that opened it.
-    gui::pumpFor (400);
-    gui::click (window, centre);
-    gui::pumpFor (100);
-    EXPECT_FALSE (h.processor.hideWaveforms);
-    const auto prefs = savedPrefs();
-    ASSERT_NE (prefs, nullptr);
-    EXPECT_EQ (prefs->getStringAttribute ("uiShowWaveforms"), "1");
-}

@@ -1,4 +1,5 @@
 #include "AudioFixtures.h"
+#include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -122,6 +123,9 @@ TEST (SnapshotTool, RefusesBadArgumentsAndUnloadableFiles)
         { "--select", "K" },
         { "--rate" },
         { "--unknown" },
+        { "--panel", "settings" },
+        { "--panel" },
+        { "--decode-file", "x.wav" },
         { temp.file ("missing.wav").getFullPathName() },
     };
     for (const auto& args : bad)
@@ -145,4 +149,64 @@ TEST (SnapshotTool, RefusesBadArgumentsAndUnloadableFiles)
     help.waitForProcessToFinish (60000);
     EXPECT_EQ (help.getExitCode(), 0u);
     EXPECT_TRUE (text.contains ("usage: quillane-snapshot --out FILE.png"));
+}
+
+TEST (SnapshotTool, DrawsThePanelsOverTheWindow)
+{
+    Tracks tracks;
+    const auto exported = tracks.temp.file ("A.wav");
+    {
+        QuillaneAudioProcessor processor;
+        processor.prepareToPlay (48000.0, 512);
+        ASSERT_TRUE (processor.writeWav (fixtures::makeSine (2, 4800, 48000.0, 440.0, 0.3), exported, "Song.flac"));
+    }
+    struct Case
+    {
+        juce::StringArray options;
+        juce::uint32 background;
+        int width;
+    };
+    const Case cases[] = {
+        { { "--panel", "export" }, 0xFFDCD9D5, 739 },
+        { { "--panel", "decode", "--decode-file", exported.getFullPathName() }, 0xFFDCD9D5, 739 },
+        { { "--panel", "update", "--dark", "--zoom", "2" }, 0xFF1A1A1A, 1478 },
+    };
+    for (const auto& c : cases)
+    {
+        auto args = c.options;
+        args.addArray (tracks.paths);
+        const auto out = tracks.temp.file ("panel.png");
+        const auto run = runSnapshot (out, args);
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        ASSERT_TRUE (run.image.isValid());
+        EXPECT_EQ (run.image.getWidth(), c.width);
+        // The panel covers the lanes: where row A's selector was, the panel's background.
+        const auto s = (float) c.width / 1478.0f;
+        const auto x = (int) (87 * s) + 2;
+        const auto y = (int) (199 * s) + (int) (58 * s) - 2;
+        EXPECT_EQ (run.image.getPixelAt (x, y).getARGB(), c.background) << c.options.joinIntoString (" ");
+        // Its frame runs round the edge.
+        EXPECT_NE (run.image.getPixelAt (run.image.getWidth() / 2, 0).getARGB(), c.background);
+    }
+}
+
+TEST (SnapshotTool, DrawsTheMainMenuOpenBelowTheTitle)
+{
+    Tracks tracks;
+    const auto out = tracks.temp.file ("menu.png");
+    auto args = juce::StringArray { "--menu" };
+    args.addArray (tracks.paths);
+    const auto run = runSnapshot (out, args);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    ASSERT_TRUE (run.image.isValid());
+    // Nine items do not fit in a window three rows high: the picture grows.
+    EXPECT_EQ (run.image.getWidth(), 739);
+    EXPECT_GT (run.image.getHeight(), 269);
+    // Below the window only the menu is drawn: opaque under it, transparent beside it.
+    const auto y = run.image.getHeight() - 3;
+    int opaque = 0;
+    for (int x = 0; x < run.image.getWidth(); ++x)
+        opaque += run.image.getPixelAt (x, y).getAlpha() == 0xFF ? 1 : 0;
+    EXPECT_GT (opaque, 100);
+    EXPECT_EQ (run.image.getPixelAt (3, y).getAlpha(), 0);
 }

@@ -51,7 +51,12 @@ public:
         editor.reset (dynamic_cast<QuillaneAudioProcessorEditor*> (processor.createEditorIfNeeded()));
         editor->setVisible (true);
         applyEditorOptions();
-        juce::Timer::callAfterDelay (settleMs, [this] { finish (writeSnapshot() ? 0 : 1); });
+        juce::Timer::callAfterDelay (settleMs, [this] {
+            const auto result = writeSnapshot() ? 0 : 1;
+            // An open menu goes first, and is gone before the window and its look.
+            juce::PopupMenu::dismissAllActiveMenus();
+            juce::Timer::callAfterDelay (settleMs, [this, result] { finish (result); });
+        });
     }
 
     void shutdown() override
@@ -68,6 +73,8 @@ private:
         processor.lightMode = ! options.dark;
         processor.zoom = options.zoom;
         processor.hideWaveforms = ! options.showWaveforms;
+        // Pictures show what is asked for: no request to the site, no notice of its own.
+        processor.updateCheckStarted = true;
         processor.setPlayConfigDetails (0, 2, options.rate, 512);
         processor.prepareToPlay (options.rate, 512);
 
@@ -91,11 +98,70 @@ private:
             editor->blindButton.onClick();
         if (options.selectRow >= 0)
             processor.selectSlot (editor->slotFor (options.selectRow));
+        openPanel();
+        if (options.menu)
+        {
+            // The menu opens at the title's place on the screen.
+            editor->setTopLeftPosition (0, 0);
+            editor->addToDesktop (0);
+            // A menu closes itself when no window of the application has the focus.
+            editor->toFront (true);
+            editor->grabKeyboardFocus();
+            editor->showMainMenu();
+        }
+    }
+
+    void openPanel()
+    {
+        if (options.panel == "export")
+        {
+            // The menu offers the export only in blind mode.
+            if (! processor.blindMode)
+                processor.blindMode = true;
+            editor->handleMainMenuResult (QuillaneAudioProcessorEditor::exportItemId);
+        }
+        else if (options.panel == "decode")
+        {
+            editor->handleMainMenuResult (QuillaneAudioProcessorEditor::revealItemId);
+            if (options.decodeFile != juce::File())
+                editor->decodePanel.decodeFile (options.decodeFile);
+        }
+        else if (options.panel == "update")
+        {
+            processor.latestVersion = "1.0.7";
+            editor->showUpdatePanel();
+        }
+    }
+
+    /** The window, with any open menu windows drawn where they are on the screen. */
+    juce::Image renderWindow()
+    {
+        const auto editorArea = editor->getScreenBounds();
+        auto area = editorArea;
+        juce::Array<juce::Component*> menus;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c != editor.get() && c->isVisible() && c->getName() == "menu")
+            {
+                menus.add (c);
+                area = area.getUnion (c->getScreenBounds());
+            }
+
+        juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+        juce::Graphics g (image);
+        const auto place = [&] (juce::Component& c) {
+            const auto at = c.getScreenPosition() - area.getPosition();
+            g.drawImageAt (c.createComponentSnapshot (c.getLocalBounds(), true, 1.0f), at.x, at.y);
+        };
+        place (*editor);
+        for (auto* menu : menus)
+            place (*menu);
+        return image;
     }
 
     bool writeSnapshot()
     {
-        const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        const auto image = renderWindow();
         options.out.deleteFile();
         juce::FileOutputStream stream (options.out);
         juce::PNGImageFormat png;

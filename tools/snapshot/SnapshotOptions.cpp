@@ -3,10 +3,14 @@
 const char* SnapshotOptions::usage()
 {
     return "usage: quillane-snapshot --out FILE.png [--zoom Z] [--dark] [--blind] [--show-waveforms]\n"
-           "                         [--select ROW] [--rate HZ] [AUDIO FILE...]\n"
+           "                         [--select ROW] [--rate HZ] [--panel export|decode|update]\n"
+           "                         [--decode-file FILE] [--menu] [AUDIO FILE...]\n"
            "  Loads the audio files into rows A, B, C ... (at most ten), applies the options,\n"
            "  lets the window's timer run a few ticks and writes the window as a PNG file.\n"
-           "  ROW is a letter A-J or a row number 0-9.\n";
+           "  ROW is a letter A-J or a row number 0-9. --panel opens a panel: the export panel\n"
+           "  (blind mode is switched on for it), the decoding panel (showing the name stored in\n"
+           "  the --decode-file FILE when given) or the update notice for version 1.0.7.\n"
+           "  --menu draws the main menu open below the title; the picture grows to hold it.\n";
 }
 
 namespace
@@ -35,7 +39,8 @@ std::optional<SnapshotOptions> SnapshotOptions::parse (const juce::StringArray& 
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
-        const auto needsValue = arg == "--out" || arg == "--zoom" || arg == "--select" || arg == "--rate";
+        const auto needsValue = arg == "--out" || arg == "--zoom" || arg == "--select" || arg == "--rate"
+                                || arg == "--panel" || arg == "--decode-file";
         if (needsValue && i + 1 >= args.size())
         {
             error = arg + " needs a value";
@@ -54,6 +59,19 @@ std::optional<SnapshotOptions> SnapshotOptions::parse (const juce::StringArray& 
             }
             options.zoom = value.getFloatValue();
         }
+        else if (arg == "--panel")
+        {
+            options.panel = args[++i];
+            if (options.panel != "export" && options.panel != "decode" && options.panel != "update")
+            {
+                error = "--panel wants export, decode or update";
+                return std::nullopt;
+            }
+        }
+        else if (arg == "--decode-file")
+            options.decodeFile = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
+        else if (arg == "--menu")
+            options.menu = true;
         else if (arg == "--dark")
             options.dark = true;
         else if (arg == "--blind")
@@ -90,6 +108,11 @@ std::optional<SnapshotOptions> SnapshotOptions::parse (const juce::StringArray& 
     if (options.out == juce::File())
     {
         error = "--out is required";
+        return std::nullopt;
+    }
+    if (options.decodeFile != juce::File() && options.panel != "decode")
+    {
+        error = "--decode-file needs --panel decode";
         return std::nullopt;
     }
     if (options.audioFiles.size() > 10)

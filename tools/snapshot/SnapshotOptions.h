@@ -14,6 +14,12 @@ struct SnapshotOptions
     bool showWaveforms = false;
     int selectRow = -1;
     double rate = 48000.0;
+    /** "export", "decode" or "update": the panel shown open; empty for none. */
+    juce::String panel;
+    /** With the decoding panel: the file whose stored name it shows. */
+    juce::File decodeFile;
+    /** The main menu open, drawn over the window. */
+    bool menu = false;
     juce::Array<juce::File> audioFiles;
 
     static const char* usage();
