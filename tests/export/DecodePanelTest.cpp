@@ -124,6 +124,17 @@ TEST_F (DecodePanelTest, FilesWithoutAStoredNameSayNoneWasFound)
     EXPECT_EQ (text.loadFileAsString(), "just some words, not audio");
 }
 
+TEST_F (DecodePanelTest, AWavWithOnlyARiffTitleShowsThatTitle)
+{
+    juce::StringPairArray metadata;
+    metadata.set (juce::WavAudioFormat::riffInfoTitle, "Titled Take 2");
+    const auto file = h.temp.file ("titled.wav");
+    ASSERT_TRUE (fixtures::writeAudioFile (file, fixtures::makeSine (2, 300, 44100.0, 440.0, 0.25), 44100.0, "WAV", 16,
+                                           metadata));
+    drop ({ file.getFullPathName() });
+    EXPECT_EQ (panel().resultText, "Titled Take 2");
+}
+
 TEST_F (DecodePanelTest, IsLaidOutAsTheRowOfTheEditor)
 {
     const auto w = panel().getWidth();

@@ -115,6 +115,17 @@ TEST_F (ExportPanelTest, WritesWhatTheCommandLineWritesForTheSameSet)
                    juce::File (sources[h.processor.blindOrder[(size_t) row]]).getFileName());
     }
 
+    // And the decoding panel reads the names back from the files dropped on it.
+    editor->handleMainMenuResult (QuillaneAudioProcessorEditor::revealItemId);
+    auto& decode = editor->decodePanel;
+    for (int row = 0; row < 3; ++row)
+    {
+        const auto file = chosen.getChildFile ("Demo_" + juce::String::charToString ('A' + row) + ".wav");
+        gui::dropFiles (decode, decode.dropZone.getCentre(), { file.getFullPathName() });
+        EXPECT_EQ (decode.resultText, juce::File (sources[h.processor.blindOrder[(size_t) row]]).getFileName());
+        gui::click (decode, decode.clearArea.getCentre());
+    }
+
     const auto cliOut = h.temp.file ("cli");
     juce::StringArray args { "export", "--seed", juce::String (seed), "--name", "Demo", "--out",
                              cliOut.getFullPathName() };
