@@ -285,3 +285,40 @@ TEST_F (MainMenu, TheLastItemOpensTheSiteOrTheNotice)
     EXPECT_FALSE (e.updateNoticeShown) << "shown on request, not as the notice";
     EXPECT_EQ (opened.size(), 1);
 }
+
+TEST_F (MainMenu, AMouseClickOnAnItemChoosesIt)
+{
+    auto& e = h.openEditor();
+    h.processor.hideWaveforms = true;
+    auto& window = openMenu (e);
+    // Items stack from the top in menu order; "Hide Waveforms" is the seventh.
+    juce::Array<juce::Component*> items;
+    for (auto* child : window.getChildren())
+        if (child->isVisible())
+            items.add (child);
+    ASSERT_EQ (items.size(), 9);
+    auto* item = items[6];
+    const auto centre = window.getLocalPoint (item, item->getLocalBounds().getCentre());
+
+    // The pointer comes to the item as a hand moves it; a menu ignores a
+    // release in its first quarter second, which may end the opening click.
+    gui::movePointerTo (window, centre);
+    gui::mouseEvent (window, centre, {}, gui::nextEventTime());
+    gui::pumpFor (400);
+
+    // The platform layer keeps the button state the menu polls; events sent
+    // straight to the window's peer have to set it as the X11 layer does.
+    const auto time = gui::nextEventTime();
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    gui::mouseEvent (window, centre, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), time);
+    gui::pumpFor (60);
+    juce::ModifierKeys::currentModifiers = {};
+    gui::mouseEvent (window, centre, {}, time + 80);
+    gui::pumpFor (150);
+
+    EXPECT_EQ (openMenuWindow(), nullptr);
+    EXPECT_FALSE (h.processor.hideWaveforms);
+    const auto prefs = savedPrefs();
+    ASSERT_NE (prefs, nullptr);
+    EXPECT_EQ (prefs->getStringAttribute ("uiShowWaveforms"), "1");
+}
