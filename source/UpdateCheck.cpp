@@ -100,19 +100,24 @@ bool UpdateCheck::hasFinished() const { return ! isThreadRunning(); }
 
 void UpdateCheck::run()
 {
+    const auto text = fetchVersionText();
+    // Closes the connection now, not when the owner goes: a server still
+    // sending (an endless reply) is cut off here.
+    stream.cancel();
+    if (text.isNotEmpty() && ! threadShouldExit() && replyHandler)
+        replyHandler (text);
+}
+
+juce::String UpdateCheck::fetchVersionText()
+{
     if (threadShouldExit() || ! stream.connect (nullptr) || threadShouldExit())
-        return;
+        return {};
 
     // An error page is not a version text, however short it is.
     const auto status = stream.getStatusCode();
     if (status < 200 || status > 299)
-        return;
+        return {};
 
     const auto reply = readLimitedReply (stream);
-    if (! reply || threadShouldExit())
-        return;
-
-    const auto text = usableReply (*reply);
-    if (text.isNotEmpty() && replyHandler)
-        replyHandler (text);
+    return reply ? usableReply (*reply) : juce::String();
 }

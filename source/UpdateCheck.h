@@ -55,6 +55,8 @@ public:
 
 private:
     void run() override;
+    /** The usable reply, or empty. */
+    juce::String fetchVersionText();
 
     juce::WebInputStream stream;
     std::function<void (const juce::String&)> replyHandler;
