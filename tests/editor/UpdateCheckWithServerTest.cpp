@@ -9,7 +9,7 @@ namespace
 juce::File prefsFile() { return QuillaneAudioProcessor().globalPrefsFile(); }
 
 /** Each test starts without preferences and removes what it wrote. */
-class UpdateNotice : public testing::Test
+class UpdateCheckWithServer : public testing::Test
 {
 protected:
     void SetUp() override
@@ -37,7 +37,7 @@ protected:
 };
 } // namespace
 
-TEST_F (UpdateNotice, OnlyANewerShortVersionTextIsTaken)
+TEST_F (UpdateCheckWithServer, OnlyANewerShortVersionTextIsTaken)
 {
     const struct
     {
@@ -64,7 +64,7 @@ TEST_F (UpdateNotice, OnlyANewerShortVersionTextIsTaken)
     }
 }
 
-TEST_F (UpdateNotice, ASilentServerIsGivenUpAndDoesNotHoldTheProcessor)
+TEST_F (UpdateCheckWithServer, ASilentServerIsGivenUpAndDoesNotHoldTheProcessor)
 {
     {
         QuillaneAudioProcessor p;
@@ -90,7 +90,7 @@ TEST_F (UpdateNotice, ASilentServerIsGivenUpAndDoesNotHoldTheProcessor)
     gui::pumpFor (100); // a late result would arrive here and find no processor
 }
 
-TEST_F (UpdateNotice, IsShownOnceThenRememberedAcrossProcessors)
+TEST_F (UpdateCheckWithServer, IsShownOnceThenRememberedAcrossProcessors)
 {
     {
         EditorHarness h;
@@ -147,7 +147,7 @@ TEST_F (UpdateNotice, IsShownOnceThenRememberedAcrossProcessors)
     }
 }
 
-TEST_F (UpdateNotice, WaitsForTheOtherPanelsAndShowsOncePerEditor)
+TEST_F (UpdateCheckWithServer, WaitsForTheOtherPanelsAndShowsOncePerEditor)
 {
     EditorHarness h;
     h.loadTrack (0);
@@ -173,7 +173,7 @@ TEST_F (UpdateNotice, WaitsForTheOtherPanelsAndShowsOncePerEditor)
     EXPECT_TRUE (second.updateNoticeShown);
 }
 
-TEST_F (UpdateNotice, WaitsForTheExportPanel)
+TEST_F (UpdateCheckWithServer, WaitsForTheExportPanel)
 {
     EditorHarness h;
     h.loadTrack (0);
@@ -192,7 +192,7 @@ TEST_F (UpdateNotice, WaitsForTheExportPanel)
     EXPECT_TRUE (e.updatePanel.isVisible());
 }
 
-TEST_F (UpdateNotice, AnUnwritablePreferencesFileDoesNotStopTheClose)
+TEST_F (UpdateCheckWithServer, AnUnwritablePreferencesFileDoesNotStopTheClose)
 {
     // A folder (not empty) where the file should be: no save can replace it, whoever runs the test.
     ASSERT_TRUE (prefsFile().getChildFile ("keep").create().wasOk());
@@ -208,7 +208,7 @@ TEST_F (UpdateNotice, AnUnwritablePreferencesFileDoesNotStopTheClose)
     EXPECT_TRUE (prefsFile().getChildFile ("keep").existsAsFile());
 }
 
-TEST_F (UpdateNotice, IsDrawnFromTheCurrentPalette)
+TEST_F (UpdateCheckWithServer, IsDrawnFromTheCurrentPalette)
 {
     for (const auto light : { true, false })
     {
