@@ -64,37 +64,45 @@ protected:
     }
     static void removePrefs() { prefsFile().getParentDirectory().getParentDirectory().deleteRecursively(); }
 
-    /** Opens the menu with a click on the title, as the user does. */
-    juce::Component& openMenu (QuillaneAudioProcessorEditor& e)
+    /** Opens the menu with a click on the title, as the user does. A menu
+        window deletes itself when it closes, hence the safe pointer. */
+    juce::Component::SafePointer<juce::Component> openMenu (QuillaneAudioProcessorEditor& e)
     {
         gui::clickCentre (e.titleButton);
         gui::pumpUntil ([] { return openMenuWindow() != nullptr; }, 2000);
-        auto* window = openMenuWindow();
+        return openMenuWindow();
+    }
+
+    /** A key on a menu window that is still open. */
+    static ::testing::AssertionResult pressOn (juce::Component::SafePointer<juce::Component> window, int keyCode)
+    {
         if (window == nullptr)
-            throw std::runtime_error ("the menu did not open");
-        return *window;
+            return ::testing::AssertionFailure() << "the menu closed early";
+        gui::pressKey (*window, juce::KeyPress (keyCode));
+        return ::testing::AssertionSuccess();
     }
 
     /** Chooses an item of the open menu with the keyboard: down `steps` times
         over the enabled items, then return; the action arrives asynchronously. */
     void chooseWithKeys (QuillaneAudioProcessorEditor& e, int steps, int subMenuSteps = -1)
     {
-        auto& window = openMenu (e);
+        const auto window = openMenu (e);
+        ASSERT_NE (window, nullptr) << "the menu did not open";
         for (int i = 0; i < steps; ++i)
-            gui::pressKey (window, juce::KeyPress (juce::KeyPress::downKey));
+            ASSERT_TRUE (pressOn (window, juce::KeyPress::downKey));
         if (subMenuSteps >= 0)
         {
-            gui::pressKey (window, juce::KeyPress (juce::KeyPress::rightKey));
+            ASSERT_TRUE (pressOn (window, juce::KeyPress::rightKey));
             gui::pumpUntil ([] { return openMenuWindow (1) != nullptr; }, 2000);
-            auto* sub = openMenuWindow (1);
+            const juce::Component::SafePointer<juce::Component> sub (openMenuWindow (1));
             ASSERT_NE (sub, nullptr);
             for (int i = 0; i < subMenuSteps; ++i)
-                gui::pressKey (*sub, juce::KeyPress (juce::KeyPress::downKey));
-            gui::pressKey (*sub, juce::KeyPress (juce::KeyPress::returnKey));
+                ASSERT_TRUE (pressOn (sub, juce::KeyPress::downKey));
+            ASSERT_TRUE (pressOn (sub, juce::KeyPress::returnKey));
         }
         else
         {
-            gui::pressKey (window, juce::KeyPress (juce::KeyPress::returnKey));
+            ASSERT_TRUE (pressOn (window, juce::KeyPress::returnKey));
         }
         gui::pumpFor (100);
         EXPECT_EQ (openMenuWindow(), nullptr) << "the menu closes";
@@ -290,30 +298,33 @@ TEST_F (MainMenu, AMouseClickOnAnItemChoosesIt)
 {
     auto& e = h.openEditor();
     h.processor.hideWaveforms = true;
-    auto& window = openMenu (e);
+    const auto window = openMenu (e);
+    ASSERT_NE (window, nullptr) << "the menu did not open";
     // Items stack from the top in menu order; "Hide Waveforms" is the seventh.
     juce::Array<juce::Component*> items;
-    for (auto* child : window.getChildren())
+    for (auto* child : window->getChildren())
         if (child->isVisible())
             items.add (child);
     ASSERT_EQ (items.size(), 9);
     auto* item = items[6];
-    const auto centre = window.getLocalPoint (item, item->getLocalBounds().getCentre());
+    const auto centre = window->getLocalPoint (item, item->getLocalBounds().getCentre());
 
     // The pointer comes to the item as a hand moves it; a menu ignores a
     // release in its first quarter second, which may end the opening click.
-    gui::movePointerTo (window, centre);
-    gui::mouseEvent (window, centre, {}, gui::nextEventTime());
+    gui::movePointerTo (*window, centre);
+    gui::mouseEvent (*window, centre, {}, gui::nextEventTime());
     gui::pumpFor (400);
+    ASSERT_NE (window, nullptr) << "the menu closed before the click";
 
     // The platform layer keeps the button state the menu polls; events sent
     // straight to the window's peer have to set it as the X11 layer does.
     const auto time = gui::nextEventTime();
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
-    gui::mouseEvent (window, centre, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), time);
+    gui::mouseEvent (*window, centre, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), time);
     gui::pumpFor (60);
     juce::ModifierKeys::currentModifiers = {};
-    gui::mouseEvent (window, centre, {}, time + 80);
+    ASSERT_NE (window, nullptr) << "the menu closed on the press";
+    gui::mouseEvent (*window, centre, {}, time + 80);
     gui::pumpFor (150);
 
     EXPECT_EQ (openMenuWindow(), nullptr);
