@@ -257,6 +257,25 @@ TEST (Playback, ARateChangeDuringACrossfadeStillFinishesIt)
     EXPECT_EQ (h.processor.fadePosition, -1);
 }
 
+// Hosts that render offline send blocks larger than they prepared; the
+// track must play on without a gap or a repeat.
+TEST (Playback, BlocksLargerThanPreparedPlayTheTrackContinuously)
+{
+    ProcessorHarness h (rate); // prepared for 512
+    const auto ramp = fixtures::makeBuffer (1, 20000, [] (int, int i) { return (float) (i % 1000) / 1000.0f; });
+    h.loadTrack (0, ramp, rate);
+    h.processor.play();
+    int start = 0;
+    for (auto n : { 4096, 1, 8192, 333 })
+    {
+        const auto out = h.render (n);
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ (out.getSample (1, i), ramp.getSample (0, start + i)) << "block of " << n << ", sample " << i;
+        start += n;
+    }
+    EXPECT_EQ (h.processor.playPosition.load(), start);
+}
+
 TEST (Playback, GainsOfTheMatchAndTheOutputApply)
 {
     ProcessorHarness h (rate);
