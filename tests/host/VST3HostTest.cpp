@@ -194,9 +194,10 @@ TEST_F (VST3Host, RendersEveryBlockSizeAtEveryRate)
             plugin->prepareToPlay (rate, prepared);
             for (auto n : { 1, 64, 512, 4096 })
             {
-                if (n <= prepared)
-                    EXPECT_EQ (renderAndCountNoise (*plugin, n, 8), 0)
-                        << rate << " Hz, prepared " << prepared << ", blocks of " << n;
+                if (n > prepared)
+                    continue;
+                EXPECT_EQ (renderAndCountNoise (*plugin, n, 8), 0)
+                    << rate << " Hz, prepared " << prepared << ", blocks of " << n;
             }
             plugin->releaseResources();
         }
