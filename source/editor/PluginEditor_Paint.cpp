@@ -96,6 +96,16 @@ void QuillaneAudioProcessorEditor::mouseUp (const juce::MouseEvent&)
     lufsDragging = false;
 }
 
+namespace
+{
+// An editor drawn off screen (the snapshot tool) has no keyboard to give.
+void focusIfShowing (juce::Component& c)
+{
+    if (c.isShowing())
+        c.grabKeyboardFocus();
+}
+} // namespace
+
 void QuillaneAudioProcessorEditor::openCountEditor()
 {
     countEditor.setBounds (countFieldBounds);
@@ -103,7 +113,7 @@ void QuillaneAudioProcessorEditor::openCountEditor()
     countEditor.setVisible (true);
     countEditor.toFront (false);
     countEditor.selectAll();
-    countEditor.grabKeyboardFocus();
+    focusIfShowing (countEditor);
     repaint();
 }
 
@@ -114,6 +124,6 @@ void QuillaneAudioProcessorEditor::openLufsEditor()
     lufsEditor.setVisible (true);
     lufsEditor.toFront (false);
     lufsEditor.selectAll();
-    lufsEditor.grabKeyboardFocus();
+    focusIfShowing (lufsEditor);
     repaint();
 }

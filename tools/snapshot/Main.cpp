@@ -111,8 +111,13 @@ private:
     {
         if (! options.match)
             return true;
-        return processor.analysisStatus.load() == QuillaneAudioProcessor::Done
-               && editor->statusOverlay.isVisible() == options.status;
+        if (processor.analysisStatus.load() != QuillaneAudioProcessor::Done)
+            return false;
+        if (! options.status)
+            return ! editor->statusOverlay.isVisible();
+        // Two ticks into the hold: the window has copied the result everywhere.
+        return editor->statusOverlay.isVisible()
+               && editor->statusHoldTicks <= QuillaneAudioProcessorEditor::statusHoldTicksAfterJob - 2;
     }
 
     void snapshotWhenReady (juce::uint32 deadline)
