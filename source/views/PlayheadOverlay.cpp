@@ -17,9 +17,14 @@ bool PlayheadOverlay::isOnLine (int x) const
     return px >= 0 && std::abs (x - px) < grabDistance;
 }
 
-bool PlayheadOverlay::hitTest (int x, int)
+int PlayheadOverlay::topY() const { return getTopY ? getTopY() : 0; }
+int PlayheadOverlay::bottomY() const { return getBottomY ? getBottomY() : getHeight(); }
+
+bool PlayheadOverlay::hitTest (int x, int y)
 {
-    return isOnLine (x);
+    // Only where the line is drawn: above and below it lie the transport and
+    // title buttons, and a click on them must never seek instead.
+    return isOnLine (x) && y >= topY() && y < bottomY();
 }
 
 void PlayheadOverlay::updateCursor (int x)
@@ -47,8 +52,8 @@ void PlayheadOverlay::paint (juce::Graphics& g)
     const auto px = currentX();
     if (px < 0)
         return;
-    const auto top = getTopY ? getTopY() : 0;
-    const auto bottom = getBottomY ? getBottomY() : getHeight();
+    const auto top = topY();
+    const auto bottom = bottomY();
     g.setColour ((*qelCurrentTheme)[14]);
     g.fillRect (px - 1, top, lineWidth, juce::jmax (0, bottom - top));
 }

@@ -5,8 +5,9 @@
 #include <functional>
 
 /** The playhead line over the lanes, and the band around it that drags it to
-    seek. It only takes clicks within that band; everywhere else they fall
-    through to the lanes and buttons beneath. Message thread. */
+    seek. It only takes clicks within that band, along the line's length;
+    everywhere else they fall through to the lanes and buttons beneath.
+    Message thread. */
 class PlayheadOverlay : public juce::Component
 {
 public:
@@ -26,7 +27,7 @@ public:
     /** Pixels, at every zoom. */
     static constexpr int lineWidth = 3;
 
-    /** Whether x lies within the grab band of a line that is shown. */
+    /** Whether x lies within the grab band of a line that is shown, at any height. */
     bool isOnLine (int x) const;
 
     /** x of the line in the overlay's coordinates; negative for no line. */
@@ -38,6 +39,8 @@ public:
 
 private:
     int currentX() const;
+    int topY() const;
+    int bottomY() const;
     void updateCursor (int x);
     void seekTo (int x);
 

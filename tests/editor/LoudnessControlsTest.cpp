@@ -285,3 +285,39 @@ TEST (LoudnessControls, TheReadOutShowsTheOutputLoudnessBesideItsLabelOnlyWhileM
     EXPECT_EQ (inkIn (value), 0);
     EXPECT_EQ (inkIn (label), 0);
 }
+
+TEST (LoudnessControls, TheMatchButtonDoesNothingWithOneTrackAndTheStatusBoxBlocksTheButtonsBeneath)
+{
+    EditorHarness h;
+    h.loadTrack (0);
+    auto& e = h.openEditor();
+    h.tick();
+    gui::clickCentre (e.matchButton);
+    EXPECT_EQ (h.processor.analysisWorker, nullptr);
+    EXPECT_EQ (h.processor.analysisStatus.load(), (int) QuillaneAudioProcessor::Idle);
+    EXPECT_FALSE (e.statusOverlay.isVisible());
+    EXPECT_FALSE (h.processor.matchActive.load());
+
+    // While the box shows a result, the window's buttons beneath it do not respond.
+    h.loadTrack (1);
+    h.tick();
+    ASSERT_TRUE (h.runMatchFromButton());
+    ASSERT_TRUE (e.statusOverlay.isVisible());
+    gui::clickCentre (e.matchButton);
+    gui::clickCentre (e.playButton);
+    EXPECT_TRUE (h.processor.matchActive.load());
+    EXPECT_FALSE (h.processor.playing.load());
+}
+
+TEST (LoudnessControls, FocusLossAppliesTheTypedTarget)
+{
+    MatchedEditor m;
+    ASSERT_TRUE (m.matched);
+    m.pressReadOut (0);
+    const auto target = juce::String (m.matchedLufs() - 2.0, 2);
+    gui::typeText (m.e(), target);
+    gui::click (m.e(), { 5, 5 }); // the window's background
+    ASSERT_TRUE (gui::pumpUntil ([&m] { return ! m.e().lufsEditor.isVisible(); }, 2000));
+    EXPECT_NEAR (LoudnessTarget::shownLoudness (m.matchedLufs(), m.h.processor.masterGain.load(), m.ceiling()),
+                 target.getDoubleValue(), 0.001);
+}

@@ -66,6 +66,33 @@ TEST (Playhead, EightPixelsBesideTheLineGrabItNineFallThroughToTheLane)
     EXPECT_EQ (h.processor.selectedSlot.load(), 0) << "the line took the click, not the lane";
 }
 
+TEST (Playhead, ButtonsAboveTheLineStillTakeTheirClicks)
+{
+    EditorHarness h;
+    h.loadTrack (0, 2.0);
+    h.loadTrack (1, 2.0);
+    auto& e = h.openEditor();
+    h.tick();
+
+    // The cue under the play button's centre, then under the title's left part.
+    const auto cueUnder = [&] (int x) {
+        h.processor.seek ((juce::int64) (96000.0 * (x - e.waveAreaX) / e.waveAreaWidth) + 1);
+        EXPECT_LE (std::abs (e.playheadOverlay.getPlayheadX() - x), 1);
+        return h.processor.cuePosition.load();
+    };
+    auto cue = cueUnder (e.playButton.getBounds().getCentreX());
+    gui::clickCentre (e.playButton);
+    EXPECT_TRUE (h.processor.playing.load());
+    EXPECT_EQ (h.processor.cuePosition.load(), cue);
+
+    h.processor.stop();
+    cue = cueUnder (e.stopButton.getBounds().getCentreX());
+    gui::clickCentre (e.playButton);
+    gui::clickCentre (e.stopButton);
+    EXPECT_FALSE (h.processor.playing.load());
+    EXPECT_EQ (h.processor.cuePosition.load(), cue);
+}
+
 TEST (Playhead, DraggingSeeksWhilePlayingAndClampsPastBothEnds)
 {
     for (const auto zoom : { 1.0f, 2.0f })

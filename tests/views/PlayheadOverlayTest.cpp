@@ -86,8 +86,14 @@ TEST (PlayheadOverlay, APressEightPixelsBesideGrabsTheLineAndNinePixelsFallsThro
         w.press (x);
         w.release (x);
     }
+    // Above and below the line's ends the band takes nothing either.
+    for (const auto y : { 49, 250, 5 })
+    {
+        w.press (200, y);
+        w.release (200, y);
+    }
     EXPECT_EQ (w.seeks.size(), 3u);
-    EXPECT_EQ (w.beneath.presses, (std::vector<int> { 191, 209, 400 }));
+    EXPECT_EQ (w.beneath.presses, (std::vector<int> { 191, 209, 400, 200, 200, 200 }));
 }
 
 TEST (PlayheadOverlay, AGrabbedLineFollowsTheMouseAnywhereAndTheCursorShowsTheGrip)
