@@ -3,10 +3,14 @@
 const char* SnapshotOptions::usage()
 {
     return "usage: quillane-snapshot --out FILE.png [--zoom Z] [--dark] [--blind] [--show-waveforms]\n"
-           "                         [--select ROW] [--rate HZ] [AUDIO FILE...]\n"
+           "                         [--select ROW] [--rate HZ] [--match] [--status] [--count-field]\n"
+           "                         [--playhead SECONDS] [AUDIO FILE...]\n"
            "  Loads the audio files into rows A, B, C ... (at most ten), applies the options,\n"
            "  lets the window's timer run a few ticks and writes the window as a PNG file.\n"
-           "  ROW is a letter A-J or a row number 0-9.\n";
+           "  ROW is a letter A-J or a row number 0-9.\n"
+           "  --match runs the loudness match and waits for it (the read-out shows); --status\n"
+           "  takes the picture while the status box shows its result (both need two files).\n"
+           "  --count-field opens the track count field; --playhead sets the cue position.\n";
 }
 
 namespace
@@ -35,7 +39,8 @@ std::optional<SnapshotOptions> SnapshotOptions::parse (const juce::StringArray& 
     for (int i = 0; i < args.size(); ++i)
     {
         const auto& arg = args[i];
-        const auto needsValue = arg == "--out" || arg == "--zoom" || arg == "--select" || arg == "--rate";
+        const auto needsValue = arg == "--out" || arg == "--zoom" || arg == "--select" || arg == "--rate"
+                                || arg == "--playhead";
         if (needsValue && i + 1 >= args.size())
         {
             error = arg + " needs a value";
@@ -78,6 +83,24 @@ std::optional<SnapshotOptions> SnapshotOptions::parse (const juce::StringArray& 
             }
             options.rate = value.getDoubleValue();
         }
+        else if (arg == "--match")
+            options.match = true;
+        else if (arg == "--status")
+            options.status = options.match = true;
+        else if (arg == "--count-field")
+            options.countField = true;
+        else if (arg == "--playhead")
+        {
+            const auto value = args[++i];
+            const auto seconds = value.getDoubleValue();
+            // Zero is a position too; an hour is far past any track.
+            if (! value.containsOnly ("0123456789.") || value.isEmpty() || seconds > 3600.0)
+            {
+                error = "--playhead wants a number of seconds from 0 to 3600";
+                return std::nullopt;
+            }
+            options.playheadSeconds = seconds;
+        }
         else if (arg.startsWith ("--"))
         {
             error = "unknown option " + arg;
@@ -95,6 +118,11 @@ std::optional<SnapshotOptions> SnapshotOptions::parse (const juce::StringArray& 
     if (options.audioFiles.size() > 10)
     {
         error = "at most ten audio files";
+        return std::nullopt;
+    }
+    if (options.match && options.audioFiles.size() < 2)
+    {
+        error = "--match and --status need at least two audio files";
         return std::nullopt;
     }
     return options;
