@@ -283,6 +283,23 @@ TEST (Cli, ExportWithoutMatchKeepsLevelsAtTheDefaultRate)
     EXPECT_EQ (linesOf (again.out), juce::StringArray (juce::String (out.getChildFile ("A(2).wav").getFullPathName())));
 }
 
+TEST (Cli, ExportOfA24BitMasterNullsAgainstIt)
+{
+    fixtures::TempFolder temp;
+    const auto source = temp.file ("noise master.wav");
+    // Full-scale white noise from an independent tool.
+    ASSERT_TRUE (fixtures::runTool ({ "sox", "-R", "-r", "48000", "-c", "2", "-n", "-b", "24", source.getFullPathName(),
+                                      "synth", "2", "whitenoise" }));
+    const auto out = temp.file ("out");
+    const auto run = runCli ({ "export", "--rate", "48000", "--out", out.getFullPathName(), source.getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+
+    const auto original = fixtures::readInt24Wav (source);
+    ASSERT_EQ (original.size(), 2u);
+    ASSERT_EQ (original[0].size(), 96000u);
+    EXPECT_EQ (fixtures::readInt24Wav (out.getChildFile ("A.wav")), original);
+}
+
 TEST (Cli, ExportShufflesTheLetters)
 {
     fixtures::TempFolder temp;

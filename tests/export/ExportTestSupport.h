@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ExternalPrograms.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <optional>
@@ -31,18 +33,9 @@ struct DecodedWav
 /** The file through JUCE's own WAV reader, or nothing when it refuses it. */
 std::optional<DecodedWav> readWithJuce (const juce::File& file);
 
-/** The full path of a program on PATH, or an empty File. */
-juce::File findProgram (const juce::String& name);
-
-struct ProgramRun
-{
-    int exitCode = -1;
-    juce::String out;
-    juce::String err;
-};
-
-/** Runs a program with separate stdout and stderr; fails the test on a hang. */
-ProgramRun runProgram (const juce::StringArray& command, const juce::String& shellPrefix = {});
+using fixtures::findProgram;
+using fixtures::ProgramRun;
+using fixtures::runProgram;
 
 /** quillane-cli with the arguments (shellPrefix: shell commands run first in
     the same process, such as a file size limit). */
