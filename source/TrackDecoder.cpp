@@ -67,8 +67,9 @@ std::vector<juce::AudioFormat*> formatsToTry (juce::AudioFormatManager& formatMa
     return byExtension;
 }
 
-/** JUCE's MP3 reader takes anything with a frame sync somewhere in it. A file
-    not named .mp3 is taken as MP3 only when it starts like one. */
+/** JUCE's MP3 reader takes anything with a frame sync somewhere in it, and
+    scans far for one. A file not named .mp3 is offered to it only when it
+    starts like an MP3 file. */
 bool startsLikeMp3 (const juce::File& file)
 {
     juce::FileInputStream in (file);
@@ -78,7 +79,9 @@ bool startsLikeMp3 (const juce::File& file)
     return (b[0] == 'I' && b[1] == 'D' && b[2] == '3') || (b[0] == 0xFF && (b[1] & 0xE0) == 0xE0);
 }
 
-bool isJuceMp3Reader (const juce::AudioFormatReader& reader) { return reader.getFormatName() == "MP3 file"; }
+const juce::String juceMp3FormatName ("MP3 file");
+
+bool isJuceMp3Reader (const juce::AudioFormatReader& reader) { return reader.getFormatName() == juceMp3FormatName; }
 
 /** JUCE's MP3 output trimmed of the encoder delay and padding, when the file
     records them; otherwise the reader as it is. */
@@ -108,9 +111,11 @@ std::unique_ptr<juce::AudioFormatReader> float64Reader (const juce::File& file)
 
 std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& formatManager, const juce::File& file)
 {
-    const auto namedMp3 = file.hasFileExtension ("mp3");
+    const auto mayBeMp3 = file.hasFileExtension ("mp3") || startsLikeMp3 (file);
     for (auto* format : formatsToTry (formatManager, file))
     {
+        if (format->getFormatName() == juceMp3FormatName && ! mayBeMp3)
+            continue;
         auto stream = openStream (file);
         if (stream == nullptr)
             return nullptr;
@@ -118,11 +123,7 @@ std::unique_ptr<juce::AudioFormatReader> openReader (juce::AudioFormatManager& f
         if (reader == nullptr)
             continue;
         if (isJuceMp3Reader (*reader))
-        {
-            if (! namedMp3 && ! startsLikeMp3 (file))
-                continue;
             return withoutEncoderGaps (std::move (reader), file);
-        }
         return reader;
     }
     return float64Reader (file);

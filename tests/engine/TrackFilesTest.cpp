@@ -112,6 +112,8 @@ TEST (TrackFiles, ReadableAudioIsRecognisedByItsContent)
         { "piped.wav", { "sh", "-c", "ffmpeg -v error -i \"$0\" -c:a pcm_s24le -f wav - | cat > \"$1\"", src, out ("piped.wav") },
           "WAV file", 0.0f },
         { "float64.wav", { "sox", src, "-e", "floating-point", "-b", "64", out ("float64.wav") }, "WAV file", 0.0f },
+        { "float64 piped.wav", { "sh", "-c", "ffmpeg -v error -i \"$0\" -c:a pcm_f64le -f wav - | cat > \"$1\"", src,
+                                 out ("float64 piped.wav") }, "WAV file", 0.0f },
     };
     for (const auto& c : cases)
     {
@@ -264,4 +266,39 @@ TEST (TrackFiles, Mp3WithoutTheHeaderDecodesAsBefore)
     EXPECT_EQ (decoded->buffer.getNumSamples() % 1152, 0);
     EXPECT_GT (decoded->buffer.getNumSamples(), 100001);
     EXPECT_EQ (bestLag (original->buffer, decoded->buffer, 2400), 576 + 529);
+}
+
+TEST (TrackFiles, DamagedGaplessHeadersFallBackToTheWholeStream)
+{
+    fixtures::TempFolder temp;
+    const auto source = makeSource (temp, 44100.0, 100001);
+    const auto mp3 = temp.file ("coded.mp3");
+    ASSERT_TRUE (fixtures::runTool ({ "lame", "--quiet", "-V2", path (source), path (mp3) }));
+    const auto original = bytesOf (mp3);
+    auto tag = offsetOf (original, "Xing");
+    if (tag < 0)
+        tag = offsetOf (original, "Info");
+    ASSERT_GT (tag, 0);
+
+    Decoder decoder;
+    const auto untrimmed = [&] (const juce::MemoryBlock& bytes, const char* name) {
+        const auto file = temp.file (name);
+        EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        const auto decoded = decoder.decode (file);
+        return decoded.has_value() ? decoded->buffer.getNumSamples() : -1;
+    };
+
+    auto noFrameCount = original;
+    noFrameCount[(size_t) tag + 7] = (char) (noFrameCount[(size_t) tag + 7] & ~1); // clear the frame-count flag
+    EXPECT_EQ (untrimmed (noFrameCount, "no frame count.mp3") % 1152, 0) << "decoded whole, as without the header";
+
+    auto notLame = original;
+    const auto lame = offsetOf (original, "LAME");
+    ASSERT_GT (lame, tag);
+    notLame[(size_t) lame] = '\x01'; // an encoder name that is no text: no LAME fields to trust
+    EXPECT_EQ (untrimmed (notLame, "not lame.mp3") % 1152, 0);
+
+    // Cut inside the header: refused or decoded, never a crash or a hang.
+    juce::MemoryBlock cut (original.getData(), (size_t) tag + 20);
+    EXPECT_LE (untrimmed (cut, "cut.mp3"), 1152);
 }
