@@ -50,17 +50,6 @@ void setUint32 (juce::MemoryBlock& bytes, juce::int64 offset, juce::uint32 value
         bytes[(size_t) offset + (size_t) k] = (char) ((value >> (8 * k)) & 0xFF);
 }
 
-float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return 1.0e9f;
-    float worst = 0.0f;
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            worst = std::max (worst, std::abs (a.getSample (c, i) - b.getSample (c, i)));
-    return worst;
-}
-
 /** The lag (decoded minus source, in samples) where the two line up best. */
 int bestLag (const juce::AudioBuffer<float>& source, const juce::AudioBuffer<float>& decoded, int maxLag)
 {
@@ -123,7 +112,7 @@ TEST (TrackFiles, ReadableAudioIsRecognisedByItsContent)
         const auto& slot = h.processor.slots[0];
         ASSERT_TRUE (slot.loaded) << c.name;
         EXPECT_EQ (slot.sourceBuffer.getNumSamples(), length) << c.name;
-        EXPECT_LE (maxDifference (slot.sourceBuffer, reference->buffer), c.tolerance) << c.name;
+        EXPECT_LE (fixtures::maxDifference (slot.sourceBuffer, reference->buffer), c.tolerance) << c.name;
         EXPECT_NEAR (slot.lufs.load(), LoudnessAnalyzer::measureIntegratedLUFS (reference->buffer, rate), 0.05) << c.name;
         const auto decoded = decoder.decode (temp.file (c.name));
         ASSERT_TRUE (decoded.has_value()) << c.name;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AudioFixtures.h"
 #include "ExternalPrograms.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -41,9 +42,7 @@ using fixtures::runProgram;
     the same process, such as a file size limit). */
 ProgramRun runCli (const juce::StringArray& args, const juce::String& shellPrefix = {});
 
-/** Largest absolute difference between two buffers' overlapping samples, or
-    a large number when their shapes differ. */
-float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
+using fixtures::maxDifference;
 
 /** 24-bit quantisation step, the tolerance of a round trip through a file. */
 constexpr float quantum24 = 1.0f / 8388608.0f;

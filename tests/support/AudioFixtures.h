@@ -30,6 +30,10 @@ bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buf
                      const juce::String& format = "WAV", int bitsPerSample = 24,
                      const juce::StringPairArray& metadata = {});
 
+/** Largest absolute difference between two buffers' samples, or a large
+    number when their shapes differ. */
+float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
+
 /** Writes 24-bit integer samples (-2^23 ... 2^23 - 1, one vector per channel,
     all of one length) as a 24-bit WAV file, with no float conversion on the
     way. Returns false on failure. */
