@@ -350,7 +350,8 @@ TEST (Cli, ExportShufflesTheLetters)
         const auto out = temp.file ("out" + juce::String (i));
         juce::StringArray args { "export", "--out", out.getFullPathName() };
         args.addArray (sources);
-        ASSERT_EQ (runCli (args).exitCode, 0);
+        const auto run = runCli (args);
+        ASSERT_EQ (run.exitCode, 0) << run.err;
         firstLetters.insert (StoredNameWav::readStoredNameChunk (out.getChildFile ("A.wav")).value_or ("?"));
     }
     EXPECT_GT (firstLetters.size(), 1u);

@@ -5,8 +5,12 @@
 namespace fixtures
 {
 TempFolder::TempFolder()
+    // Several checkouts run their tests at once on one machine: a random
+    // name keeps one run from deleting another's files.
     : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("quillane-test", "", false))
+                  .getNonexistentChildFile ("quillane-test-" + juce::String::toHexString (juce::Random().nextInt64())
+                                                + juce::String::toHexString (juce::Time::getHighResolutionTicks()),
+                                            "", false))
 {
     folder.createDirectory();
 }
