@@ -82,7 +82,7 @@ double toneLevelDb (const float* samples, int numSamples, double rate, double fr
     const auto w = kaiserWindow (numSamples);
     std::complex<double> acc;
     for (int i = 0; i < numSamples; ++i)
-        acc += samples[i] * w[(size_t) i] * std::polar (1.0, -2.0 * pi * frequency * i / rate);
+        acc += (double) samples[i] * w[(size_t) i] * std::polar (1.0, -2.0 * pi * frequency * i / rate);
     return amplitudeToDb (2.0 * std::abs (acc) / sum (w));
 }
 
@@ -92,7 +92,7 @@ double peakLevelDb (const float* samples, int numSamples, double rate, Band band
     const auto w = kaiserWindow (numSamples);
     std::vector<std::complex<double>> bins ((size_t) numSamples);
     for (int i = 0; i < numSamples; ++i)
-        bins[(size_t) i] = samples[i] * w[(size_t) i];
+        bins[(size_t) i] = (double) samples[i] * w[(size_t) i];
     fftInPlace (bins);
 
     const auto binHz = rate / numSamples;
