@@ -1,6 +1,11 @@
 # The plug-in: one static library of all of Quillane's code (the target
-# "Quillane", JUCE's shared-code target), linked by the VST3, the Standalone,
-# the tests, the benchmarks and the tools, so every piece is compiled once.
+# "Quillane", JUCE's shared-code target), linked by the VST3, the LV2, the
+# Standalone, the tests, the benchmarks and the tools, so every piece is
+# compiled once.
+
+# Hosts store the LV2 URI in their sessions: it must never change between
+# releases, so it names no web address that might move.
+set(QUILLANE_LV2_URI "urn:quillane-audio:quillane")
 
 juce_add_plugin(Quillane
     PRODUCT_NAME "Quillane"
@@ -9,7 +14,9 @@ juce_add_plugin(Quillane
     COMPANY_WEBSITE "https://quillane.example"
     PLUGIN_MANUFACTURER_CODE Qlne
     PLUGIN_CODE Qln1
-    FORMATS VST3 Standalone
+    # LV2 is the format Linux hosts reach for first; VST3 for everyone else.
+    FORMATS VST3 LV2 Standalone
+    LV2URI "${QUILLANE_LV2_URI}"
     IS_SYNTH TRUE
     NEEDS_MIDI_INPUT TRUE
     NEEDS_MIDI_OUTPUT FALSE
@@ -47,6 +54,10 @@ target_compile_definitions(Quillane PUBLIC
     JUCE_LOG_ASSERTIONS=1
     # Leaked JUCE objects assert at exit in every build type, so tests see them.
     JUCE_CHECK_MEMORY_LEAKS=1)
+
+# Debian's JUCE falls back to the plug-in's name as the LV2 URI (not a valid
+# URI) unless the URI is defined before its LV2 wrapper reads JuceLV2Defines.h.
+target_compile_definitions(Quillane_LV2 PRIVATE JucePlugin_LV2URI="${QUILLANE_LV2_URI}")
 
 target_link_libraries(Quillane
     PRIVATE

@@ -354,11 +354,13 @@ void QuillaneAudioProcessor::returnToUnityGain()
     // Whatever switches the match off also makes the listener hear unity gain,
     // so what is heard always agrees with what is shown. The measurements and
     // matchValid stay, so the match can be switched back on without measuring.
+    // The flag drops first: a block that sees the match on never sees the
+    // unmatched gains.
+    matchActive = false;
     for (int i = 0; i < numSlots; ++i)
         trackGains[(size_t) i] = slots[(size_t) i].loaded ? 1.0f : 0.0f;
     gainCeiling = 1.0f;
     masterGain = 1.0f;
-    matchActive = false;
 }
 
 //==============================================================================

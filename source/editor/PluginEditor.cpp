@@ -32,12 +32,11 @@ QuillaneAudioProcessorEditor::QuillaneAudioProcessorEditor (QuillaneAudioProcess
     addButtons();
     addHiddenChildren();
     wirePanels();
-    setUpTextField (lufsEditor, 8, "0123456789.-");
-    setUpTextField (countEditor, 2, "0123456789");
+    setUpTextField (lufsEditor, 8, "0123456789.-", [this] { commitLufsEditor(); });
+    setUpTextField (countEditor, 2, "0123456789", [this] { commitCountEditor(); });
 
-    // The playhead line and its seeking come with the timeline; until then
-    // the overlay stays out of sight and out of the way of clicks.
-    addChildComponent (playheadOverlay);
+    wirePlayheadOverlay();
+    addAndMakeVisible (playheadOverlay);
     addAndMakeVisible (infoOverlay);
     setInfoTexts();
 
@@ -69,6 +68,8 @@ void QuillaneAudioProcessorEditor::addButtons()
         button->squareCorners = true;
 
     titleButton.onClick = [this] { showMainMenu(); };
+    addTrackButton.onClick = [this] { clickAddTrack (juce::ModifierKeys::currentModifiers.isShiftDown()); };
+    matchButton.onClick = [this] { clickMatch(); };
     playButton.onClick = [this] { audioProcessor.play(); };
     stopButton.onClick = [this] { audioProcessor.stop(); };
     stopButton.onDoubleClick = [this] { audioProcessor.returnToStart(); };
@@ -92,13 +93,16 @@ void QuillaneAudioProcessorEditor::addHiddenChildren()
 }
 
 void QuillaneAudioProcessorEditor::setUpTextField (juce::TextEditor& field, int maxLength,
-                                                   const juce::String& allowedCharacters)
+                                                   const juce::String& allowedCharacters,
+                                                   std::function<void()> commit)
 {
     addChildComponent (field);
     field.setMultiLine (false, false);
     field.setJustification (juce::Justification::centred);
     field.setFont (juce::Font (qelThemeFont (20.0f)));
     field.setInputRestrictions (maxLength, allowedCharacters);
+    field.onReturnKey = commit;
+    field.onFocusLost = commit;
     field.onEscapeKey = [this, &field] {
         field.setVisible (false);
         repaint();
@@ -125,35 +129,6 @@ void QuillaneAudioProcessorEditor::setInfoTexts()
 }
 
 //==============================================================================
-void QuillaneAudioProcessorEditor::paint (juce::Graphics& g)
-{
-    const auto& p = *qelCurrentTheme;
-    const auto layout = EditorLayout::compute (getWidth(), getHeight(), (int) lanes.size());
-    const auto t = [&layout] (float v) { return layout.t (v); };
-
-    g.fillAll (p[0]);
-    g.setColour (p[1]);
-    g.setFont (juce::Font (qelThemeFont ((float) t (36))));
-
-    const std::pair<const juce::Component*, const char*> labels[] = {
-        { &matchButton, "Match LUFS" }, { &blindButton, "Blind/Shuffle" }, { &shuffleButton, "Shuffle" }
-    };
-    for (const auto& [button, label] : labels)
-    {
-        const auto b = button->getBounds();
-        g.drawText (label, juce::Rectangle<int> (b.getX() - t (260) - t (24), b.getY(), t (260), b.getHeight()),
-                    juce::Justification::centredRight, false);
-    }
-
-    if (addTrackButton.isVisible() && ! countEditor.isVisible())
-    {
-        const auto c = countFieldBounds;
-        g.drawText ("+", juce::Rectangle<int> (c.getX() + c.getWidth() / 4, c.getY(), c.getWidth() - c.getWidth() / 4,
-                                               c.getHeight()),
-                    juce::Justification::centred, false);
-    }
-}
-
 void QuillaneAudioProcessorEditor::resized()
 {
     const auto layout = EditorLayout::compute (getWidth(), getHeight(), (int) lanes.size());
@@ -277,6 +252,7 @@ void QuillaneAudioProcessorEditor::timerCallback()
 
     const auto loadedCount = audioProcessor.countLoadedSlots();
     updateButtonStates (loadedCount);
+    updateStatusOverlay();
     updateHoverInfo();
 
     playheadOverlay.repaint();

@@ -29,6 +29,9 @@ public:
     explicit QuillaneAudioProcessorEditor (QuillaneAudioProcessor& p);
     ~QuillaneAudioProcessorEditor() override;
 
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
     bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
@@ -38,6 +41,16 @@ public:
 
     void addLaneComponent (int index);
     void refreshAllColours();
+
+    /** Apply the track count and the target loudness fields; each does
+        nothing while its field is hidden, so Return followed by the focus
+        loss applies once. */
+    void commitCountEditor();
+    void commitLufsEditor();
+    /** The track count field over countFieldBounds, holding the row count, all selected. */
+    void openCountEditor();
+    /** The empty target loudness field over the read-out. */
+    void openLufsEditor();
 
     void makeBlindPermutation();
     void shufflePreservingSelection();
@@ -82,6 +95,10 @@ public:
     static constexpr int minPanelHeight = 300;
     static constexpr int timerPeriodMs = 33;
     static constexpr int hoverTicksToShow = 30;
+    /** Timer ticks the status box stays after a job ends or is refused. */
+    static constexpr int statusHoldTicksAfterJob = 9;
+    /** Vertical pixels a press in the read-out must move to be a drag. */
+    static constexpr int lufsDragThreshold = 3;
     static const juce::String laneSelectorInfo;
     static const juce::String emptyLaneInfo;
 
@@ -123,10 +140,32 @@ private:
     void addButtons();
     void addHiddenChildren();
     void wirePanels();
-    void setUpTextField (juce::TextEditor& field, int maxLength, const juce::String& allowedCharacters);
+    void setUpTextField (juce::TextEditor& field, int maxLength, const juce::String& allowedCharacters,
+                         std::function<void()> commit);
     void setInfoTexts();
     void clickBlind();
     void clickShuffle();
+
+    // Track and loudness controls.
+    void clickAddTrack (bool shiftHeld);
+    void removeLastEmptyRow();
+    void addRow();
+    void refuse (SimpleButton& button);
+    void resizeForLanes (bool shrinkAllowed);
+    void clickMatch();
+    void switchStoredMatchOn();
+    void startMatchJob();
+    void updateStatusOverlay();
+    double shownLoudness() const;
+    void setMasterGainForTarget (double target);
+
+    // Playhead.
+    void wirePlayheadOverlay();
+    int playheadX() const;
+    int playheadTopY() const;
+    int playheadBottomY() const;
+    bool rowShowsTrack (int row) const;
+    void seekToX (int x);
 
     std::array<bool, QuillaneAudioProcessor::numSlots> loadedFlags() const;
     void selectDefaultSlot();

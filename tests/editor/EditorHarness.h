@@ -64,6 +64,28 @@ struct EditorHarness
             editor->timerCallback();
     }
 
+    /** The processor's output for a number of samples, rendered in host-sized blocks. */
+    juce::AudioBuffer<float> render (int numSamples)
+    {
+        juce::AudioBuffer<float> out (2, numSamples);
+        juce::MidiBuffer midi;
+        for (int start = 0; start < numSamples; start += 512)
+        {
+            juce::AudioBuffer<float> block (out.getArrayOfWritePointers(), 2, start, juce::jmin (512, numSamples - start));
+            processor.processBlock (block, midi);
+        }
+        return out;
+    }
+
+    /** Presses the match button and waits for the job without letting the
+        editor's timer run, so the status box's hold is still whole. */
+    bool runMatchFromButton()
+    {
+        gui::clickCentre (editor->matchButton);
+        return processor.analysisWorker != nullptr && processor.analysisWorker->waitForThreadToExit (30000)
+               && processor.analysisStatus.load() == QuillaneAudioProcessor::Done;
+    }
+
     LaneComponent& lane (int row) { return *editor->lanes[(size_t) row]; }
 
     /** The slot's file name as the lane of a row shows it after a tick. */

@@ -4,6 +4,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <vector>
 
 namespace juce::detail
 {
@@ -66,6 +67,11 @@ inline juce::ComponentPeer& peerOf (juce::Component& c)
 
 inline void mouseEvent (juce::Component& target, juce::Point<int> local, juce::ModifierKeys mods, juce::int64 time)
 {
+    // The X11 layer takes the keys held (Shift ...) from each pointer event's
+    // state into the current modifiers before the peer sees the event; the
+    // peer itself only passes the mouse buttons on.
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withOnlyMouseButtons().withFlags (
+        mods.withoutMouseButtons().getRawFlags());
     auto& peer = peerOf (target);
     const auto inPeer = peer.getComponent().getLocalPoint (&target, local).toFloat();
     peer.handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer, mods,
@@ -105,6 +111,27 @@ inline void doubleClick (juce::Component& target, juce::Point<int> local)
 inline bool pressKey (juce::Component& window, const juce::KeyPress& key)
 {
     return peerOf (window).handleKeyPress (key);
+}
+
+/** Typed characters, one key press each, as the window receives them. */
+inline void typeText (juce::Component& window, const juce::String& text)
+{
+    for (auto c : text)
+        pressKey (window, juce::KeyPress ((int) c, {}, c));
+}
+
+/** A press at one point, a drag through the others and the release at the
+    last, with the left button. */
+inline void drag (juce::Component& target, const std::vector<juce::Point<int>>& path)
+{
+    if (path.empty())
+        return;
+    auto time = nextEventTime();
+    const auto left = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+    mouseEvent (target, path.front(), {}, time);
+    for (const auto& point : path)
+        mouseEvent (target, point, left, ++time);
+    mouseEvent (target, path.back(), {}, ++time);
 }
 
 /** Files dropped from the system onto a point of target, delivered as the

@@ -1,5 +1,6 @@
 #include "AudioFixtures.h"
 #include "PluginProcessor.h"
+#include "theme/ThemePalette.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -149,6 +150,74 @@ TEST (SnapshotTool, RefusesBadArgumentsAndUnloadableFiles)
     help.waitForProcessToFinish (60000);
     EXPECT_EQ (help.getExitCode(), 0u);
     EXPECT_TRUE (text.contains ("usage: quillane-snapshot --out FILE.png"));
+}
+
+TEST (SnapshotTool, MatchStatusCountFieldAndPlayheadShowInThePicture)
+{
+    Tracks tracks;
+    const auto out = tracks.temp.file ("options.png");
+    const auto run = [&] (juce::StringArray options) {
+        options.addArray (tracks.paths);
+        return runSnapshot (out, options);
+    };
+    const auto inkIn = [] (const juce::Image& image, juce::Rectangle<int> area, juce::uint32 background) {
+        int ink = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                ink += image.getPixelAt (x, y).getARGB() != background ? 1 : 0;
+        return ink;
+    };
+    // At zoom 2: the read-out's value at (1261, 132, 160, 29), the status box
+    // at the middle of 1478 x 538, the count field at (145, 453, 50, 29) and
+    // the waveform area from x 211, 900 wide, over lanes 199 ... 417.
+    const juce::uint32 light = 0xFFDCD9D5, dark = 0xFF1A1A1A;
+    const juce::Rectangle<int> readOut (1341, 132, 80, 29), statusBox ((1478 - 180) / 2, (538 - 48) / 2, 180, 48);
+
+    auto r = run ({ "--zoom", "2" });
+    ASSERT_EQ (r.exitCode, 0) << r.output;
+    EXPECT_EQ (inkIn (r.image, readOut, light), 0) << "no read-out without a match";
+
+    r = run ({ "--zoom", "2", "--match" });
+    ASSERT_EQ (r.exitCode, 0) << r.output;
+    EXPECT_GT (inkIn (r.image, readOut, light), 20);
+    EXPECT_EQ (r.image.getPixelAt (statusBox.getX() + 2, statusBox.getY() + 2).getARGB(), light) << "box gone";
+
+    r = run ({ "--zoom", "2", "--dark", "--status" });
+    ASSERT_EQ (r.exitCode, 0) << r.output;
+    EXPECT_EQ (r.image.getPixelAt (statusBox.getX() + 2, statusBox.getY() + 2).getARGB(), qelDark[1].getARGB());
+    EXPECT_EQ (r.image.getPixelAt (statusBox.getX() - 2, statusBox.getY() - 2).getARGB(), dark);
+    EXPECT_GT (inkIn (r.image, readOut, dark), 20);
+
+    // The playhead at the middle of the 2-second timeline: a 3-pixel accent line.
+    r = run ({ "--zoom", "2", "--playhead", "1" });
+    ASSERT_EQ (r.exitCode, 0) << r.output;
+    const auto accent = qelLight[14].getARGB();
+    int lineColumns = 0;
+    for (int x = 600; x < 720; ++x)
+        lineColumns += r.image.getPixelAt (x, 199 + 10).getARGB() == accent ? 1 : 0;
+    EXPECT_EQ (lineColumns, 3);
+    EXPECT_EQ (r.image.getPixelAt (661, 199 + 10).getARGB(), accent);
+
+    // The count field open: the "+" gives way to the row count.
+    const auto plus = run ({ "--zoom", "2" }).image;
+    r = run ({ "--zoom", "2", "--count-field" });
+    ASSERT_EQ (r.exitCode, 0) << r.output;
+    const juce::Rectangle<int> countField (145, 453, 50, 29);
+    int differing = 0;
+    for (int y = countField.getY(); y < countField.getBottom(); ++y)
+        for (int x = countField.getX(); x < countField.getRight(); ++x)
+            differing += r.image.getPixelAt (x, y) != plus.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (differing, 20);
+
+    // A match needs two files; a playhead needs a number.
+    const auto bad = [&] (const juce::StringArray& args) { return runSnapshot (out, args).exitCode; };
+    out.deleteFile();
+    EXPECT_EQ (bad ({ "--status", tracks.paths[0] }), 2);
+    EXPECT_EQ (bad ({ "--match" }), 2);
+    EXPECT_EQ (bad ({ "--playhead", "soon", tracks.paths[0] }), 2);
+    EXPECT_EQ (bad ({ "--playhead", "-3", tracks.paths[0] }), 2);
+    EXPECT_EQ (bad ({ "--playhead" }), 2);
+    EXPECT_FALSE (out.exists());
 }
 
 TEST (SnapshotTool, DrawsThePanelsOverTheWindow)

@@ -1,12 +1,34 @@
 #include "AllocationGuard.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <new>
+#include <pthread.h>
 
 namespace
 {
 thread_local bool guarding = false;
 thread_local std::size_t count = 0;
+thread_local std::size_t locks = 0;
+
+using MutexLock = int (*) (pthread_mutex_t*);
+std::atomic<MutexLock> realMutexLock { nullptr };
+
+// No function-local static here: its guard may itself take a mutex.
+MutexLock findRealMutexLock()
+{
+    auto fn = realMutexLock.load();
+    if (fn == nullptr)
+    {
+        fn = reinterpret_cast<MutexLock> (dlsym (RTLD_NEXT, "pthread_mutex_lock"));
+        realMutexLock = fn;
+    }
+    return fn;
+}
+
+// Resolved before main, while only one thread runs.
+[[maybe_unused]] const MutexLock resolvedAtStart = findRealMutexLock();
 
 void* allocate (std::size_t size)
 {
@@ -21,12 +43,21 @@ void* allocate (std::size_t size)
 AllocationGuard::AllocationGuard()
 {
     count = 0;
+    locks = 0;
     guarding = true;
 }
 
 AllocationGuard::~AllocationGuard() { guarding = false; }
 
 std::size_t AllocationGuard::allocations() const { return count; }
+std::size_t AllocationGuard::blockingLocks() const { return locks; }
+
+extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
+{
+    if (guarding)
+        ++locks;
+    return findRealMutexLock() (mutex);
+}
 
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }

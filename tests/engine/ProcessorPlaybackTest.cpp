@@ -257,6 +257,25 @@ TEST (Playback, ARateChangeDuringACrossfadeStillFinishesIt)
     EXPECT_EQ (h.processor.fadePosition, -1);
 }
 
+// Hosts that render offline send blocks larger than they prepared; the
+// track must play on without a gap or a repeat.
+TEST (Playback, BlocksLargerThanPreparedPlayTheTrackContinuously)
+{
+    ProcessorHarness h (rate); // prepared for 512
+    const auto ramp = fixtures::makeBuffer (1, 20000, [] (int, int i) { return (float) (i % 1000) / 1000.0f; });
+    h.loadTrack (0, ramp, rate);
+    h.processor.play();
+    int start = 0;
+    for (auto n : { 4096, 1, 8192, 333 })
+    {
+        const auto out = h.render (n);
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ (out.getSample (1, i), ramp.getSample (0, start + i)) << "block of " << n << ", sample " << i;
+        start += n;
+    }
+    EXPECT_EQ (h.processor.playPosition.load(), start);
+}
+
 TEST (Playback, GainsOfTheMatchAndTheOutputApply)
 {
     ProcessorHarness h (rate);
@@ -265,6 +284,24 @@ TEST (Playback, GainsOfTheMatchAndTheOutputApply)
     h.processor.trackGains[0] = 0.5f;
     h.processor.masterGain = 0.5f;
     EXPECT_FLOAT_EQ (h.render (16).getSample (0, 3), 0.125f);
+}
+
+TEST (Playback, TheGuardSeesAllocationsAndBlockingLocksButNotTryLocks)
+{
+    juce::CriticalSection lock;
+    AllocationGuard guard;
+    {
+        const juce::ScopedTryLock tried (lock);
+        EXPECT_TRUE (tried.isLocked());
+    }
+    EXPECT_EQ (guard.blockingLocks(), 0u);
+    {
+        const juce::ScopedLock held (lock);
+    }
+    EXPECT_EQ (guard.blockingLocks(), 1u);
+    EXPECT_EQ (guard.allocations(), 0u);
+    auto block = std::make_unique<float[]> (16);
+    EXPECT_EQ (guard.allocations(), 1u);
 }
 
 TEST (Playback, ProcessBlockNeitherAllocatesNorWaits)
@@ -283,6 +320,7 @@ TEST (Playback, ProcessBlockNeitherAllocatesNorWaits)
         for (int i = 0; i < 200; ++i)
             h.processor.processBlock (out, midi);
         EXPECT_EQ (guard.allocations(), 0u);
+        EXPECT_EQ (guard.blockingLocks(), 0u);
     }
 
     // With the lock held elsewhere the callback returns silence at once and the

@@ -4,6 +4,10 @@
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivstunits.h>
 
+#include <atomic>
+#include <cmath>
+#include <thread>
+
 namespace
 {
 juce::File bundle() { return juce::File (QUILLANE_VST3_BUNDLE); }
@@ -148,5 +152,105 @@ TEST_F (VST3Host, OpensAndClosesItsEditorInARealWindow)
         editor.reset();
         runMessageLoopFor (100);
     }
+    plugin->releaseResources();
+}
+
+namespace
+{
+/** Renders blocks of n samples filled with garbage first; returns the number
+    of samples that were not silent or not finite. */
+int renderAndCountNoise (juce::AudioPluginInstance& plugin, int n, int blocks)
+{
+    juce::AudioBuffer<float> buffer (2, n);
+    juce::MidiBuffer midi;
+    int noisy = 0;
+    for (int block = 0; block < blocks; ++block)
+    {
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (c), 0.25f, n);
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60 + block % 12, 0.8f), 0);
+        plugin.processBlock (buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+                if (! std::isfinite (buffer.getSample (c, i)) || buffer.getSample (c, i) != 0.0f)
+                    ++noisy;
+    }
+    return noisy;
+}
+} // namespace
+
+// Every rate with blocks of every size up to the prepared one. A VST3 host
+// may not send more than it prepared: JUCE's VST3 wrapper renders into a
+// scratch buffer of the prepared size, so a larger block would overrun it in
+// any JUCE plug-in. The processor itself takes larger blocks (engine tests).
+TEST_F (VST3Host, RendersEveryBlockSizeAtEveryRate)
+{
+    for (auto rate : { 44100.0, 48000.0, 96000.0 })
+        for (auto prepared : { 64, 512, 4096 })
+        {
+            auto plugin = createInstance (rate);
+            ASSERT_NE (plugin, nullptr);
+            plugin->prepareToPlay (rate, prepared);
+            for (auto n : { 1, 64, 512, 4096 })
+            {
+                if (n > prepared)
+                    continue;
+                EXPECT_EQ (renderAndCountNoise (*plugin, n, 8), 0)
+                    << rate << " Hz, prepared " << prepared << ", blocks of " << n;
+            }
+            plugin->releaseResources();
+        }
+}
+
+TEST_F (VST3Host, ChangesTheSampleRateBetweenRunsWithoutAFault)
+{
+    auto plugin = createInstance (44100.0);
+    ASSERT_NE (plugin, nullptr);
+    for (auto rate : { 44100.0, 96000.0, 48000.0, 44100.0 })
+    {
+        plugin->releaseResources();
+        plugin->setRateAndBufferSizeDetails (rate, 256);
+        plugin->prepareToPlay (rate, 256);
+        EXPECT_EQ (renderAndCountNoise (*plugin, 256, 16), 0) << rate;
+    }
+    plugin->releaseResources();
+}
+
+// The host's audio thread keeps calling while the user opens and closes the
+// window on the message thread.
+TEST_F (VST3Host, OpensAndClosesItsEditorRepeatedlyWhileTheAudioThreadRuns)
+{
+    auto plugin = createInstance();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+
+    std::atomic<bool> running { true };
+    std::atomic<int> noisy { 0 }, blocks { 0 };
+    std::thread audio ([&] {
+        while (running.load())
+        {
+            noisy += renderAndCountNoise (*plugin, 512, 1);
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+
+    for (int round = 0; round < 6; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        juce::DocumentWindow window ("Quillane", juce::Colours::black, 0, true);
+        window.setContentNonOwned (editor.get(), true);
+        window.setVisible (true);
+        runMessageLoopFor (150);
+        window.setContentNonOwned (nullptr, false);
+        editor.reset();
+        runMessageLoopFor (30);
+    }
+    running = false;
+    audio.join();
+    EXPECT_GT (blocks.load(), 50);
+    EXPECT_EQ (noisy.load(), 0);
     plugin->releaseResources();
 }

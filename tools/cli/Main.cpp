@@ -100,10 +100,11 @@ int runMeasure (const CommandLine& commandLine)
 
     return forEachReadableFile (commandLine, [&] (const juce::String& path, const juce::File& file) {
         // The decoder and resampler a slot loads with, then the slot's measurements.
-        auto decoded = TrackDecoder::decodeFile (formatManager, file);
+        juce::String whyNot;
+        auto decoded = TrackDecoder::decodeFile (formatManager, file, whyNot);
         if (! decoded)
         {
-            reportFileError (path, "cannot be decoded as audio");
+            reportFileError (path, whyNot);
             return false;
         }
         const auto rate = commandLine.rate.value_or (decoded->sampleRate);
@@ -119,6 +120,25 @@ int runMeasure (const CommandLine& commandLine)
     });
 }
 
+int runInfo (const CommandLine& commandLine)
+{
+    juce::AudioFormatManager formatManager;
+    formatManager.registerBasicFormats();
+
+    return forEachReadableFile (commandLine, [&] (const juce::String& path, const juce::File& file) {
+        juce::String whyNot;
+        const auto decoded = TrackDecoder::decodeFile (formatManager, file, whyNot);
+        if (! decoded)
+        {
+            reportFileError (path, whyNot);
+            return false;
+        }
+        printLine (path + "\t" + decoded->formatName + "\t" + juce::String ((juce::int64) decoded->sampleRate) + "\t"
+                   + juce::String (decoded->buffer.getNumChannels()) + "\t" + juce::String (decoded->buffer.getNumSamples()));
+        return true;
+    });
+}
+
 int runReveal (const CommandLine& commandLine)
 {
     QuillaneAudioProcessor processor;
@@ -129,6 +149,16 @@ int runReveal (const CommandLine& commandLine)
 }
 
 //==============================================================================
+/** Why the processor refused a file: the loader is silent, so the file is
+    decoded once more for the reason. */
+juce::String whyNotLoaded (QuillaneAudioProcessor& processor, const juce::File& file)
+{
+    juce::String whyNot;
+    if (TrackDecoder::decodeFile (processor.formatManager, file, whyNot))
+        return "too long to resample to " + juce::String ((juce::int64) processor.hostSampleRate) + " Hz";
+    return whyNot;
+}
+
 bool loadTracks (QuillaneAudioProcessor& processor, const juce::StringArray& paths)
 {
     bool allLoaded = true;
@@ -143,7 +173,7 @@ bool loadTracks (QuillaneAudioProcessor& processor, const juce::StringArray& pat
         processor.loadFileIntoSlot (i, file);
         if (! processor.slots[(size_t) i].loaded)
         {
-            reportFileError (paths[i], "cannot be decoded as audio");
+            reportFileError (paths[i], whyNotLoaded (processor, file));
             allLoaded = false;
         }
     }
@@ -240,6 +270,8 @@ int run (const juce::StringArray& args)
             return exitSuccess;
         case CommandLine::Command::measure:
             return runMeasure (commandLine);
+        case CommandLine::Command::info:
+            return runInfo (commandLine);
         case CommandLine::Command::reveal:
             return runReveal (commandLine);
         case CommandLine::Command::exportSet:

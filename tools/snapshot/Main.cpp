@@ -11,6 +11,9 @@ namespace
 {
 /** Enough 33 ms timer ticks for the window to copy the processor's state. */
 constexpr int settleMs = 8 * QuillaneAudioProcessorEditor::timerPeriodMs;
+/** Well inside the status box's hold of nine ticks. */
+constexpr int pollMs = 5;
+constexpr int matchTimeoutMs = 120000;
 
 class SnapshotApplication : public juce::JUCEApplicationBase
 {
@@ -52,10 +55,9 @@ public:
         editor->setVisible (true);
         applyEditorOptions();
         juce::Timer::callAfterDelay (settleMs, [this] {
-            const auto result = writeSnapshot() ? 0 : 1;
-            // An open menu goes first, and is gone before the window and its look.
-            juce::PopupMenu::dismissAllActiveMenus();
-            juce::Timer::callAfterDelay (settleMs, [this, result] { finish (result); });
+            if (options.match)
+                editor->matchButton.onClick();
+            snapshotWhenReady (juce::Time::getMillisecondCounter() + (juce::uint32) matchTimeoutMs);
         });
     }
 
@@ -98,6 +100,10 @@ private:
             editor->blindButton.onClick();
         if (options.selectRow >= 0)
             processor.selectSlot (editor->slotFor (options.selectRow));
+        if (options.playheadSeconds >= 0.0)
+            processor.seek ((juce::int64) (options.playheadSeconds * options.rate));
+        if (options.countField)
+            editor->openCountEditor();
         openPanel();
         if (options.menu)
         {
@@ -157,6 +163,41 @@ private:
         for (auto* menu : menus)
             place (*menu);
         return image;
+    }
+
+    /** Without a match the window is ready at once. With one, it is ready
+        when the job is done and the status box is shown (--status) or, after
+        its hold, gone again (the read-out alone). */
+    bool isReady() const
+    {
+        if (! options.match)
+            return true;
+        if (processor.analysisStatus.load() != QuillaneAudioProcessor::Done)
+            return false;
+        if (! options.status)
+            return ! editor->statusOverlay.isVisible();
+        // Two ticks into the hold: the window has copied the result everywhere.
+        return editor->statusOverlay.isVisible()
+               && editor->statusHoldTicks <= QuillaneAudioProcessorEditor::statusHoldTicksAfterJob - 2;
+    }
+
+    void snapshotWhenReady (juce::uint32 deadline)
+    {
+        if (isReady())
+        {
+            const auto result = writeSnapshot() ? 0 : 1;
+            // An open menu goes first, and is gone before the window and its look.
+            juce::PopupMenu::dismissAllActiveMenus();
+            juce::Timer::callAfterDelay (settleMs, [this, result] { finish (result); });
+            return;
+        }
+        if (juce::Time::getMillisecondCounter() > deadline)
+        {
+            std::cerr << "quillane-snapshot: the loudness match did not finish\n";
+            finish (1);
+            return;
+        }
+        juce::Timer::callAfterDelay (pollMs, [this, deadline] { snapshotWhenReady (deadline); });
     }
 
     bool writeSnapshot()

@@ -3,14 +3,19 @@
 const char* SnapshotOptions::usage()
 {
     return "usage: quillane-snapshot --out FILE.png [--zoom Z] [--dark] [--blind] [--show-waveforms]\n"
-           "                         [--select ROW] [--rate HZ] [--panel export|decode|update]\n"
+           "                         [--select ROW] [--rate HZ] [--match] [--status] [--count-field]\n"
+           "                         [--playhead SECONDS] [--panel export|decode|update]\n"
            "                         [--decode-file FILE] [--menu] [AUDIO FILE...]\n"
            "  Loads the audio files into rows A, B, C ... (at most ten), applies the options,\n"
            "  lets the window's timer run a few ticks and writes the window as a PNG file.\n"
-           "  ROW is a letter A-J or a row number 0-9. --panel opens a panel: the export panel\n"
-           "  (blind mode is switched on for it), the decoding panel (showing the name stored in\n"
-           "  the --decode-file FILE when given) or the update notice for version 1.0.7.\n"
-           "  --menu draws the main menu open below the title; the picture grows to hold it.\n";
+           "  ROW is a letter A-J or a row number 0-9.\n"
+           "  --match runs the loudness match and waits for it (the read-out shows); --status\n"
+           "  takes the picture while the status box shows its result (both need two files).\n"
+           "  --count-field opens the track count field; --playhead sets the cue position.\n"
+           "  --panel opens a panel: the export panel (blind mode is switched on for it), the\n"
+           "  decoding panel (showing the name stored in the --decode-file FILE when given) or\n"
+           "  the update notice for version 1.0.7. --menu draws the main menu open below the\n"
+           "  title; the picture grows to hold it.\n";
 }
 
 namespace
@@ -40,7 +45,7 @@ std::optional<SnapshotOptions> SnapshotOptions::parse (const juce::StringArray& 
     {
         const auto& arg = args[i];
         const auto needsValue = arg == "--out" || arg == "--zoom" || arg == "--select" || arg == "--rate"
-                                || arg == "--panel" || arg == "--decode-file";
+                                || arg == "--playhead" || arg == "--panel" || arg == "--decode-file";
         if (needsValue && i + 1 >= args.size())
         {
             error = arg + " needs a value";
@@ -96,6 +101,24 @@ std::optional<SnapshotOptions> SnapshotOptions::parse (const juce::StringArray& 
             }
             options.rate = value.getDoubleValue();
         }
+        else if (arg == "--match")
+            options.match = true;
+        else if (arg == "--status")
+            options.status = options.match = true;
+        else if (arg == "--count-field")
+            options.countField = true;
+        else if (arg == "--playhead")
+        {
+            const auto value = args[++i];
+            const auto seconds = value.getDoubleValue();
+            // Zero is a position too; an hour is far past any track.
+            if (! value.containsOnly ("0123456789.") || value.isEmpty() || seconds > 3600.0)
+            {
+                error = "--playhead wants a number of seconds from 0 to 3600";
+                return std::nullopt;
+            }
+            options.playheadSeconds = seconds;
+        }
         else if (arg.startsWith ("--"))
         {
             error = "unknown option " + arg;
@@ -118,6 +141,11 @@ std::optional<SnapshotOptions> SnapshotOptions::parse (const juce::StringArray& 
     if (options.audioFiles.size() > 10)
     {
         error = "at most ten audio files";
+        return std::nullopt;
+    }
+    if (options.match && options.audioFiles.size() < 2)
+    {
+        error = "--match and --status need at least two audio files";
         return std::nullopt;
     }
     return options;

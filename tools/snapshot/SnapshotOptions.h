@@ -13,6 +13,13 @@ struct SnapshotOptions
     bool blind = false;
     bool showWaveforms = false;
     int selectRow = -1;
+    /** Runs the loudness match through the real worker before the picture. */
+    bool match = false;
+    /** Takes the picture while the status box shows the match's result. */
+    bool status = false;
+    bool countField = false;
+    /** Cue position in seconds; negative for none. */
+    double playheadSeconds = -1.0;
     double rate = 48000.0;
     /** "export", "decode" or "update": the panel shown open; empty for none. */
     juce::String panel;

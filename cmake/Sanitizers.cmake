@@ -1,0 +1,11 @@
+# Sanitizer builds (scripts/sanitize.sh): everything, JUCE included, compiled
+# with the named sanitizers into a build folder of its own. Off by default.
+#   -DQUILLANE_SANITIZE=address,undefined   memory errors and undefined behaviour
+#   -DQUILLANE_SANITIZE=thread              data races
+set(QUILLANE_SANITIZE "" CACHE STRING "Sanitizers to build with (address,undefined or thread)")
+if(QUILLANE_SANITIZE)
+    # Frame pointers give whole stacks in reports; stopping at the first
+    # report makes a finding fail its test instead of scrolling past.
+    add_compile_options(-fsanitize=${QUILLANE_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    add_link_options(-fsanitize=${QUILLANE_SANITIZE})
+endif()

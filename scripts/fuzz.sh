@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang into build-fuzz/ and runs each for a
+# bounded time from its committed seed corpus (tests/fuzz/corpus/<name>), new
+# inputs going to build-fuzz/corpus/<name>. A crash, leak, timeout or
+# over-allocation fails the run and leaves its input in build-fuzz/artifacts/:
+# once mended, add that input to the seed corpus.
+#   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+seconds="${1:-60}"
+shift || true
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(stored_name audio_file preferences update_reply)
+build="$root/build-fuzz"
+
+bash "$root/scripts/setup.sh"
+export ASAN_OPTIONS="detect_leaks=0"  # build-time helpers run instrumented too
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
+(
+  exec 9>"${TMPDIR:-/tmp}/quillane-build.lock"
+  flock 9
+  if [ ! -f "$build/build.ninja" ]; then
+    CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DQUILLANE_FUZZ=ON -DBUILD_TESTING=ON
+  fi
+  cmake --build "$build" --parallel 2 --target "${targets[@]/#/fuzz_}"
+)
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+mkdir -p "$build/artifacts"
+status=0
+summary=""
+for t in "${targets[@]}"; do
+  mkdir -p "$build/corpus/$t"
+  log="$build/fuzz_$t.log"
+  # Time-outs and allocations are bounded: no input may take seconds or
+  # allocate far beyond what its size justifies.
+  if "$build/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 \
+       -malloc_limit_mb=1024 -print_final_stats=1 -artifact_prefix="$build/artifacts/$t-" \
+       "$build/corpus/$t" "$root/tests/fuzz/corpus/$t" >"$log" 2>&1; then
+    result=passed
+  else
+    result=FAILED
+    status=1
+    tail -n 40 "$log"
+  fi
+  runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)"
+  corpus="$(ls "$build/corpus/$t" | wc -l)"
+  summary+="$(printf '%-13s %-7s %10s runs  corpus %s (+%s seeds)' "$t" "$result" "${runs:-0}" "$corpus" "$(ls "$root/tests/fuzz/corpus/$t" | wc -l)")"$'\n'
+done
+echo "fuzz summary (${seconds}s per target):"
+printf '%s' "$summary"
+exit $status

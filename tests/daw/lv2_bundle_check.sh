@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Checks the LV2 bundle with lilv's tools, as a host would see it: the URI
+# resolves to a stereo instrument with a MIDI input and no audio input, and
+# lv2_validate finds nothing wrong beyond what JUCE's manifest generator
+# always writes (listed below with the reason each is harmless).
+#   usage: lv2_bundle_check.sh BUNDLE URI
+set -euo pipefail
+bundle="$1"
+uri="$2"
+fail() { echo "FAIL: $*" >&2; exit 1; }
+command -v lv2info >/dev/null || fail "lv2info is not installed (scripts/setup.sh installs lilv-utils)"
+command -v lv2_validate >/dev/null || fail "lv2_validate is not installed (scripts/setup.sh installs lv2-dev and sordi)"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cp -R "$bundle" "$work/"
+
+info="$(LV2_PATH="$work:/usr/lib/lv2" lv2info "$uri" 2>&1)" || fail "lv2info does not know $uri: $info"
+echo "$info" | sed -n '1,12p'
+grep -qE 'Name:[[:space:]]+Quillane$' <<<"$info" || fail "name is not Quillane"
+grep -qE 'Class:[[:space:]]+Instrument Plugin$' <<<"$info" || fail "not an instrument"
+# One line per port: its kinds and direction, from lv2info's port blocks.
+ports="$(awk '/^[[:space:]]*Port [0-9]+:/ { if (p != "") print p; p = "" } /lv2core#|atom#|ext\/atom#/ && p != "-" { p = p " " $NF } END { if (p != "") print p }' <<<"$info")"
+audio_out="$(grep -c 'AudioPort' <<<"$(grep 'OutputPort' <<<"$ports")" || true)"
+audio_in="$(grep -c 'AudioPort' <<<"$(grep 'InputPort' <<<"$ports")" || true)"
+[ "$audio_out" -eq 2 ] || fail "expected 2 audio outputs, found $audio_out"
+[ "$audio_in" -eq 0 ] || fail "expected no audio input, found $audio_in"
+grep -qE 'midi(:|#)MidiEvent' "$work/$(basename "$bundle")/dsp.ttl" || fail "no MIDI input"
+
+# Known complaints about what JUCE's generator writes, as "message|predicate":
+#  - doap:maintainer and doap:release on the plug-in: LV2's own schema makes
+#    every lv2:Plugin a doap:Project; the validator does not follow subclasses.
+#  - the UI lists ui:noUserResize as extension data and options:interface as a
+#    feature: JUCE's fixed UI description; hosts ignore what they do not know.
+#  - the state property "Program": JUCE's default program index in the preset.
+allowed='Subject not in domain <http://usefulinc.com/ns/doap#Project>|http://usefulinc.com/ns/doap#maintainer
+Subject not in domain <http://usefulinc.com/ns/doap#Project>|http://usefulinc.com/ns/doap#release
+Object not in range <http://lv2plug.in/ns/lv2core#ExtensionData>|http://lv2plug.in/ns/lv2core#extensionData
+Object not in range <http://lv2plug.in/ns/lv2core#Feature>|http://lv2plug.in/ns/lv2core#optionalFeature
+Use of undefined property|'"$uri"':Program
+Property <'"$uri"':Program> has no label|'"$uri"':Program'
+report="$(lv2_validate "$work/$(basename "$bundle")"/*.ttl 2>&1 || true)"
+# Each error is a line "error: MESSAGE" followed by subject, predicate, object.
+found="$(awk '/^error: / { msg = substr($0, 8); getline; if ($0 ~ /^[[:space:]]*$/) getline; getline; gsub(/^[[:space:]]+/, ""); print msg "|" $0 }' <<<"$report" | sort -u)"
+unexpected="$(comm -23 <(echo "$found" | sed '/^$/d') <(echo "$allowed" | sort -u))"
+if [ -n "$unexpected" ]; then
+  echo "$report"
+  fail "lv2_validate reports: $unexpected"
+fi
+echo "lv2_validate: $(grep -c '^error: ' <<<"$report" || true) known JUCE generator complaints, nothing else"
+echo "PASS: LV2 bundle $uri"

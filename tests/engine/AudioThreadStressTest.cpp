@@ -1,0 +1,261 @@
+#include "AllocationGuard.h"
+#include "ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+// One audio thread renders block after block while this test's thread, in the
+// message thread's place, loads, clears, selects, seeks, matches and changes
+// the output level as fast as it can. Now and then it holds still, and the
+// audio thread checks every sample of the settled output against the slot
+// buffers and gains.
+namespace
+{
+constexpr double hostRate = 48000.0;
+constexpr int minimumBlocks = 100000;
+constexpr int minimumChanges = 400;
+constexpr int minimumSettledChecks = 12;
+constexpr int blockSizes[] = { 64, 1, 512, 128, 64, 333 };
+const float ceilingLevel = (float) std::pow (10.0, -0.1 / 20.0);
+
+struct Shared
+{
+    std::atomic<int> blocksDone { 0 };
+    std::atomic<bool> stop { false };
+    std::atomic<int> verifyRequest { 0 };
+    std::atomic<int> verifyDone { 0 };
+    std::atomic<int> verifiedBlocks { 0 };
+    std::atomic<int> verifyMismatches { 0 };
+};
+
+struct AudioThreadReport
+{
+    std::size_t allocations = 0;
+    std::size_t blockingLocks = 0;
+    int nonFinite = 0;
+    int overCeilingWhileMatched = 0;
+    int matchedBlocks = 0;
+    double worstBlockMicroseconds = 0.0;
+};
+
+/** The settled output: the selected slot's sample times its gain and the
+    output gain, on both channels (a mono track on each). */
+int countMismatches (const QuillaneAudioProcessor& p, const juce::AudioBuffer<float>& out, juce::int64 start)
+{
+    const auto slot = p.selectedSlot.load();
+    const auto& track = p.slots[(size_t) slot].buffer;
+    const auto gain = p.trackGains[(size_t) slot].load();
+    const auto master = p.masterGain.load();
+    int mismatches = 0;
+    for (int c = 0; c < out.getNumChannels(); ++c)
+        for (int s = 0; s < out.getNumSamples(); ++s)
+        {
+            const auto t = start + s;
+            const auto source = t < track.getNumSamples()
+                                    ? track.getSample (std::min (c, track.getNumChannels() - 1), (int) t)
+                                    : 0.0f;
+            const auto expected = source * gain * master;
+            if (std::abs (out.getSample (c, s) - expected) > 4.0e-7f * std::abs (expected) + 1.0e-9f)
+                ++mismatches;
+        }
+    return mismatches;
+}
+
+AudioThreadReport runAudioThread (QuillaneAudioProcessor& p, Shared& shared)
+{
+    AudioThreadReport report;
+    juce::AudioBuffer<float> out (2, 512);
+    juce::MidiBuffer midi;
+    int seenRequest = 0;
+    int blocksSinceRequest = 0;
+
+    AllocationGuard guard;
+    for (int b = 0; ! shared.stop.load(); ++b)
+    {
+        const auto n = blockSizes[(size_t) b % std::size (blockSizes)];
+        out.setSize (2, n, false, false, true);
+
+        const auto matchedBefore = p.matchActive.load();
+        const auto request = shared.verifyRequest.load();
+        const auto start = p.playPosition.load();
+        const auto playingBefore = p.playing.load();
+
+        const auto began = std::chrono::steady_clock::now();
+        p.processBlock (out, midi);
+        const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - began;
+        report.worstBlockMicroseconds = std::max (report.worstBlockMicroseconds, took.count());
+
+        const auto matchedAfter = p.matchActive.load();
+        float peak = 0.0f;
+        for (int c = 0; c < 2; ++c)
+            for (int s = 0; s < n; ++s)
+            {
+                const auto x = out.getSample (c, s);
+                if (! std::isfinite (x))
+                    ++report.nonFinite;
+                else
+                    peak = std::max (peak, std::abs (x));
+            }
+        if (matchedBefore && matchedAfter)
+        {
+            ++report.matchedBlocks;
+            if (peak > ceilingLevel * 1.0001f)
+                ++report.overCeilingWhileMatched;
+        }
+
+        // While the other thread holds still: let the 8 ms fade finish, then
+        // check twenty blocks sample by sample.
+        if (request != seenRequest)
+        {
+            seenRequest = request;
+            blocksSinceRequest = 0;
+        }
+        else if (request != shared.verifyDone.load() && ++blocksSinceRequest > 12)
+        {
+            if (playingBefore && p.playing.load() && p.selectedSlot.load() == p.activeSlot.load())
+            {
+                shared.verifyMismatches += countMismatches (p, out, start);
+                ++shared.verifiedBlocks;
+            }
+            if (blocksSinceRequest > 32)
+                shared.verifyDone = request;
+        }
+        shared.blocksDone = b + 1;
+    }
+    report.allocations = guard.allocations();
+    report.blockingLocks = guard.blockingLocks();
+    return report;
+}
+
+/** Files of different rates, widths and levels, the loudest near full scale
+    so that unmatched playback would pass the ceiling. */
+juce::Array<juce::File> writeTrackFiles (const fixtures::TempFolder& temp)
+{
+    struct Spec
+    {
+        const char* name;
+        int channels;
+        double rate;
+        double frequency;
+        double amplitude;
+        double seconds;
+    };
+    const Spec specs[] = {
+        { "loud-stereo-48k.wav", 2, 48000.0, 440.0, 0.999, 1.5 },
+        { "quiet-mono-44k1.wav", 1, 44100.0, 1000.0, 0.25, 2.0 },
+        { "mid-stereo-96k.wav", 2, 96000.0, 220.0, 0.7, 1.2 },
+        { "short-mono-48k.wav", 1, 48000.0, 3000.0, 0.9, 0.6 },
+    };
+    juce::Array<juce::File> files;
+    for (const auto& spec : specs)
+    {
+        const auto file = temp.file (spec.name);
+        const auto length = (int) (spec.seconds * spec.rate);
+        EXPECT_TRUE (fixtures::writeAudioFile (
+            file, fixtures::makeSine (spec.channels, length, spec.rate, spec.frequency, spec.amplitude), spec.rate,
+            "WAV", 32));
+        files.add (file);
+    }
+    return files;
+}
+
+int firstLoadedSlot (const QuillaneAudioProcessor& p)
+{
+    for (int i = 0; i < QuillaneAudioProcessor::numSlots; ++i)
+        if (p.slots[(size_t) i].loaded)
+            return i;
+    return -1;
+}
+
+/** One random change, as a user (or several) might make it. */
+void makeRandomChange (QuillaneAudioProcessor& p, const juce::Array<juce::File>& files, juce::Random& random)
+{
+    const auto slot = random.nextInt (QuillaneAudioProcessor::numSlots);
+    switch (random.nextInt (11))
+    {
+        case 0: p.loadFileIntoSlot (slot % 5, files[random.nextInt (files.size())]); break;
+        case 1: if (random.nextInt (3) == 0) p.clearSlot (slot % 5); break;
+        case 2: p.selectSlot (slot); break;
+        case 3: p.seek (random.nextInt64() % juce::jmax ((juce::int64) 1, p.getTimelineLengthSamples() + 1)); break;
+        case 4: p.startAnalysis (AnalysisTask::Match); break;
+        case 5: p.masterGain = p.gainCeiling.load() * random.nextFloat(); break;
+        case 6: p.stop(); break;
+        case 7: p.returnToStart(); break;
+        case 8: p.returnToUnityGain(); break;
+        default: p.play(); break;
+    }
+}
+
+/** Waits until a running match has finished, pumping nothing: the worker
+    publishes through atomics. */
+void waitForMatchToFinish (QuillaneAudioProcessor& p)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    while (p.analysisStatus.load() == QuillaneAudioProcessor::Running && juce::Time::getMillisecondCounter() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+}
+
+/** Plays a loaded slot from the start (after a match, every other time) and
+    holds still until the audio thread has checked the settled output. */
+void holdStillForVerification (QuillaneAudioProcessor& p, Shared& shared, int round)
+{
+    // Every other check is made on matched gains.
+    if (round % 2 == 1)
+        p.startAnalysis (AnalysisTask::Match);
+    waitForMatchToFinish (p);
+    const auto slot = firstLoadedSlot (p);
+    if (slot < 0)
+        return;
+    p.selectSlot (slot);
+    p.returnToStart();
+    p.play();
+    shared.verifyRequest = round;
+    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
+    while (shared.verifyDone.load() != round && juce::Time::getMillisecondCounter() < deadline)
+        std::this_thread::yield();
+}
+} // namespace
+
+TEST (AudioThreadStress, RendersThroughConcurrentChangesWithoutAllocatingBlockingOrPassingTheCeiling)
+{
+    ProcessorHarness h (hostRate);
+    auto& p = h.processor;
+    const auto files = writeTrackFiles (h.temp);
+    for (int i = 0; i < files.size(); ++i)
+        p.loadFileIntoSlot (i, files[i]);
+    ASSERT_EQ (p.countLoadedSlots(), 4);
+    p.play();
+
+    Shared shared;
+    AudioThreadReport report;
+    std::thread audio ([&] { report = runAudioThread (p, shared); });
+
+    juce::Random random (20261212);
+    int changes = 0, rounds = 0;
+    while (shared.blocksDone.load() < minimumBlocks || changes < minimumChanges || rounds < minimumSettledChecks)
+    {
+        makeRandomChange (p, files, random);
+        if (++changes % 30 == 0)
+            holdStillForVerification (p, shared, ++rounds);
+    }
+    shared.stop = true;
+    audio.join();
+    p.stopAnalysisJob();
+
+    std::cout << "[ stress   ] " << shared.blocksDone.load() << " blocks, " << changes << " changes, " << rounds
+              << " settled checks of " << shared.verifiedBlocks.load() << " blocks, " << report.matchedBlocks
+              << " blocks while matched, worst block " << report.worstBlockMicroseconds << " us\n";
+
+    EXPECT_EQ (report.allocations, 0u);
+    EXPECT_EQ (report.blockingLocks, 0u);
+    EXPECT_EQ (report.nonFinite, 0);
+    EXPECT_EQ (report.overCeilingWhileMatched, 0);
+    EXPECT_EQ (shared.verifyMismatches.load(), 0);
+    // The run must really have exercised what it claims to check.
+    EXPECT_GE (shared.verifiedBlocks.load(), minimumSettledChecks * 15);
+    EXPECT_GT (report.matchedBlocks, 100);
+}
