@@ -16,6 +16,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   libsoxr-dev
   xvfb xauth sox libsndfile1 sndfile-programs ffmpeg lame
+  python3  # the update check tests serve replies from a small local server
   # a real DAW for the plug-in tests, and lilv's tools to check the LV2 bundle
   ardour lilv-utils lv2-dev sordi
 )
