@@ -1,0 +1,179 @@
+#include "GatedLoudness.h"
+
+#include <cmath>
+#include <emmintrin.h>
+
+namespace
+{
+double loudnessOf (double power) { return -0.691 + 10.0 * std::log10 (power + 1e-12); }
+
+/** One sample through a transposed direct form II biquad. */
+inline double filterSample (double x, double b0, double b1, double b2, double a1, double a2, double& s1, double& s2)
+{
+    const auto y = b0 * x + s1;
+    s1 = b1 * x - a1 * y + s2;
+    s2 = b2 * x - a2 * y;
+    return y;
+}
+} // namespace
+
+GatedLoudness::GatedLoudness (int channels, double sampleRate)
+    : numChannels (channels), measuredChannels (std::min (channels, 2))
+{
+    if (! (sampleRate > 0.0) || channels < 1)
+        return;
+
+    blockLength = (juce::int64) std::round (0.4 * sampleRate);
+    hop = (juce::int64) std::round (0.1 * sampleRate);
+    if (blockLength <= 0 || hop <= 0)
+        return;
+    segmentsPerBlock = blockLength / hop;
+    remainder = blockLength % hop;
+    valid = true;
+
+    {
+        const auto K = std::tan (5284.0785786476281 / sampleRate);
+        const auto Q = 0.70717523695541962;
+        const auto Vh = 1.5848647011308556;
+        const auto Vb = 1.2587209302325617;
+        const auto a0 = 1.0 + K / Q + K * K;
+        shelf = { (Vh + Vb * K / Q + K * K) / a0, 2.0 * (K * K - Vh) / a0, (Vh - Vb * K / Q + K * K) / a0,
+                  2.0 * (K * K - 1.0) / a0, (1.0 - K / Q + K * K) / a0 };
+    }
+    {
+        const auto K = std::tan (119.8061151453059 / sampleRate);
+        const auto Q = 0.50032703732387729;
+        const auto a0 = 1.0 + K / Q + K * K;
+        highPass = { 1.0 / a0, -2.0 / a0, 1.0 / a0, 2.0 * (K * K - 1.0) / a0, (1.0 - K / Q + K * K) / a0 };
+    }
+}
+
+void GatedLoudness::addPiece (const float* const* channels, int numSamples)
+{
+    if (! valid)
+        return;
+
+    // Runs end where a hop segment or its partial part ends, so each run's
+    // sum of squares belongs to one segment entry.
+    int done = 0;
+    while (done < numSamples)
+    {
+        const auto offset = position % hop;
+        const auto boundary = offset < remainder ? remainder : hop;
+        const auto run = (int) std::min<juce::int64> (boundary - offset, numSamples - done);
+        addRun (channels, done, run);
+        done += run;
+    }
+}
+
+void GatedLoudness::addRun (const float* const* channels, int start, int numSamples)
+{
+    double sum = 0.0;
+    if (measuredChannels == 2)
+    {
+        // Both channels side by side in one register: the filter is sequential
+        // in time, so the channels are the parallelism there is. Same
+        // operations in the same order as the scalar filter, so the same result.
+        const float* left = channels[0] + start;
+        const float* right = channels[1] + start;
+        const auto splat = [] (double v) { return _mm_set1_pd (v); };
+        const auto sb0 = splat (shelf.b0), sb1 = splat (shelf.b1), sb2 = splat (shelf.b2);
+        const auto sa1 = splat (shelf.a1), sa2 = splat (shelf.a2);
+        const auto hb0 = splat (highPass.b0), hb1 = splat (highPass.b1), hb2 = splat (highPass.b2);
+        const auto ha1 = splat (highPass.a1), ha2 = splat (highPass.a2);
+        auto s1 = _mm_set_pd (state[1][0], state[0][0]);
+        auto s2 = _mm_set_pd (state[1][1], state[0][1]);
+        auto h1 = _mm_set_pd (state[1][2], state[0][2]);
+        auto h2 = _mm_set_pd (state[1][3], state[0][3]);
+        auto acc = _mm_setzero_pd();
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto x = _mm_set_pd ((double) right[i], (double) left[i]);
+            const auto y = _mm_add_pd (_mm_mul_pd (sb0, x), s1);
+            s1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (sb1, x), _mm_mul_pd (sa1, y)), s2);
+            s2 = _mm_sub_pd (_mm_mul_pd (sb2, x), _mm_mul_pd (sa2, y));
+            const auto z = _mm_add_pd (_mm_mul_pd (hb0, y), h1);
+            h1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (hb1, y), _mm_mul_pd (ha1, z)), h2);
+            h2 = _mm_sub_pd (_mm_mul_pd (hb2, y), _mm_mul_pd (ha2, z));
+            acc = _mm_add_pd (acc, _mm_mul_pd (z, z));
+        }
+        double lanes[2];
+        _mm_storeu_pd (lanes, s1);
+        state[0][0] = lanes[0], state[1][0] = lanes[1];
+        _mm_storeu_pd (lanes, s2);
+        state[0][1] = lanes[0], state[1][1] = lanes[1];
+        _mm_storeu_pd (lanes, h1);
+        state[0][2] = lanes[0], state[1][2] = lanes[1];
+        _mm_storeu_pd (lanes, h2);
+        state[0][3] = lanes[0], state[1][3] = lanes[1];
+        _mm_storeu_pd (lanes, acc);
+        sum = lanes[0] + lanes[1];
+    }
+    else
+    {
+        const float* x = channels[0] + start;
+        auto* s = state[0];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const auto y = filterSample ((double) x[i], shelf.b0, shelf.b1, shelf.b2, shelf.a1, shelf.a2, s[0], s[1]);
+            const auto z = filterSample (y, highPass.b0, highPass.b1, highPass.b2, highPass.a1, highPass.a2, s[2], s[3]);
+            sum += z * z;
+        }
+    }
+
+    const auto segment = (size_t) (position / hop);
+    if (segmentSum.size() <= segment)
+    {
+        segmentSum.resize (segment + 1, 0.0);
+        partialSum.resize (segment + 1, 0.0);
+    }
+    segmentSum[segment] += sum;
+    if (position % hop < remainder)
+        partialSum[segment] += sum;
+    position += numSamples;
+}
+
+double GatedLoudness::blockPower (juce::int64 block) const
+{
+    double sum = 0.0;
+    for (juce::int64 k = 0; k < segmentsPerBlock; ++k)
+        sum += segmentSum[(size_t) (block + k)];
+    if (remainder > 0)
+        sum += partialSum[(size_t) (block + segmentsPerBlock)];
+    const auto power = sum / (double) blockLength;
+    // A mono track counts as the same signal on two channels.
+    return numChannels == 1 ? 2.0 * power : power;
+}
+
+double GatedLoudness::getIntegratedLUFS() const
+{
+    constexpr double noValue = -120.0;
+    if (! valid || position < blockLength)
+        return noValue;
+
+    const auto numBlocks = (position - blockLength) / hop + 1;
+    std::vector<double> power ((size_t) numBlocks);
+    for (juce::int64 j = 0; j < numBlocks; ++j)
+        power[(size_t) j] = blockPower (j);
+
+    const auto gatedMean = [&power] (double threshold) {
+        double sum = 0.0;
+        juce::int64 kept = 0;
+        for (auto z : power)
+        {
+            const auto l = loudnessOf (z);
+            if (l > threshold && l > -70.0)
+            {
+                sum += z;
+                ++kept;
+            }
+        }
+        return kept == 0 ? -1.0 : sum / (double) kept;
+    };
+
+    const auto absoluteMean = gatedMean (-70.0);
+    if (absoluteMean < 0.0)
+        return noValue;
+    const auto finalMean = gatedMean (loudnessOf (absoluteMean) - 10.0);
+    return finalMean < 0.0 ? noValue : loudnessOf (finalMean);
+}
