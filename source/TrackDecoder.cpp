@@ -118,4 +118,17 @@ void zeroNonFiniteSamples (juce::AudioBuffer<float>& buffer)
                 samples[i] = 0.0f;
     }
 }
+
+std::unique_ptr<juce::AudioFormatReader> openTrackReader (juce::AudioFormatManager& formatManager,
+                                                          const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return {};
+    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    if (reader == nullptr || reader->numChannels < 1
+        || ! (reader->sampleRate >= minSampleRate && reader->sampleRate <= maxSampleRate)
+        || reader->lengthInSamples < 1 || claimsMoreThanFileHolds (*reader, file.getSize()))
+        return {};
+    return reader;
+}
 } // namespace TrackDecoder

@@ -25,6 +25,11 @@ constexpr double maxSampleRate = 1536000.0;
     audio than the file can hold, or does not fit a 32-bit sample count. */
 std::optional<DecodedAudio> decodeFile (juce::AudioFormatManager& formatManager, const juce::File& file);
 
+/** A reader for the file under the same checks as decodeFile, except that
+    the length may exceed a 32-bit count: for reading a track in pieces. */
+std::unique_ptr<juce::AudioFormatReader> openTrackReader (juce::AudioFormatManager& formatManager,
+                                                          const juce::File& file);
+
 /** Length of a source of sourceLength samples resampled from sourceRate to
     targetRate, in 64 bits (it may not fit an int). */
 juce::int64 resampledLength (juce::int64 sourceLength, double sourceRate, double targetRate);

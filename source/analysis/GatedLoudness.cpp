@@ -7,14 +7,6 @@ namespace
 {
 double loudnessOf (double power) { return -0.691 + 10.0 * std::log10 (power + 1e-12); }
 
-/** One sample through a transposed direct form II biquad. */
-inline double filterSample (double x, double b0, double b1, double b2, double a1, double a2, double& s1, double& s2)
-{
-    const auto y = b0 * x + s1;
-    s1 = b1 * x - a1 * y + s2;
-    s2 = b2 * x - a2 * y;
-    return y;
-}
 } // namespace
 
 GatedLoudness::GatedLoudness (int channels, double sampleRate)
@@ -68,58 +60,45 @@ void GatedLoudness::addPiece (const float* const* channels, int numSamples)
 
 void GatedLoudness::addRun (const float* const* channels, int start, int numSamples)
 {
-    double sum = 0.0;
-    if (measuredChannels == 2)
+    // Both channels side by side in one register: the filter is sequential in
+    // time, so the channels are the parallelism there is. A mono track runs in
+    // one lane. The feedback term comes last so that the next output waits on
+    // one multiply and one subtraction only.
+    const float* left = channels[0] + start;
+    const float* right = channels[measuredChannels - 1] + start;
+    const auto splat = [] (double v) { return _mm_set1_pd (v); };
+    const auto sb0 = splat (shelf.b0), sb1 = splat (shelf.b1), sb2 = splat (shelf.b2);
+    const auto sa1 = splat (shelf.a1), sa2 = splat (shelf.a2);
+    const auto hb0 = splat (highPass.b0), hb1 = splat (highPass.b1), hb2 = splat (highPass.b2);
+    const auto ha1 = splat (highPass.a1), ha2 = splat (highPass.a2);
+    auto s1 = _mm_set_pd (state[1][0], state[0][0]);
+    auto s2 = _mm_set_pd (state[1][1], state[0][1]);
+    auto h1 = _mm_set_pd (state[1][2], state[0][2]);
+    auto h2 = _mm_set_pd (state[1][3], state[0][3]);
+    auto acc = _mm_setzero_pd();
+    for (int i = 0; i < numSamples; ++i)
     {
-        // Both channels side by side in one register: the filter is sequential
-        // in time, so the channels are the parallelism there is. Same
-        // operations in the same order as the scalar filter, so the same result.
-        const float* left = channels[0] + start;
-        const float* right = channels[1] + start;
-        const auto splat = [] (double v) { return _mm_set1_pd (v); };
-        const auto sb0 = splat (shelf.b0), sb1 = splat (shelf.b1), sb2 = splat (shelf.b2);
-        const auto sa1 = splat (shelf.a1), sa2 = splat (shelf.a2);
-        const auto hb0 = splat (highPass.b0), hb1 = splat (highPass.b1), hb2 = splat (highPass.b2);
-        const auto ha1 = splat (highPass.a1), ha2 = splat (highPass.a2);
-        auto s1 = _mm_set_pd (state[1][0], state[0][0]);
-        auto s2 = _mm_set_pd (state[1][1], state[0][1]);
-        auto h1 = _mm_set_pd (state[1][2], state[0][2]);
-        auto h2 = _mm_set_pd (state[1][3], state[0][3]);
-        auto acc = _mm_setzero_pd();
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto x = _mm_set_pd ((double) right[i], (double) left[i]);
-            const auto y = _mm_add_pd (_mm_mul_pd (sb0, x), s1);
-            s1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (sb1, x), _mm_mul_pd (sa1, y)), s2);
-            s2 = _mm_sub_pd (_mm_mul_pd (sb2, x), _mm_mul_pd (sa2, y));
-            const auto z = _mm_add_pd (_mm_mul_pd (hb0, y), h1);
-            h1 = _mm_add_pd (_mm_sub_pd (_mm_mul_pd (hb1, y), _mm_mul_pd (ha1, z)), h2);
-            h2 = _mm_sub_pd (_mm_mul_pd (hb2, y), _mm_mul_pd (ha2, z));
-            acc = _mm_add_pd (acc, _mm_mul_pd (z, z));
-        }
-        double lanes[2];
-        _mm_storeu_pd (lanes, s1);
-        state[0][0] = lanes[0], state[1][0] = lanes[1];
-        _mm_storeu_pd (lanes, s2);
-        state[0][1] = lanes[0], state[1][1] = lanes[1];
-        _mm_storeu_pd (lanes, h1);
-        state[0][2] = lanes[0], state[1][2] = lanes[1];
-        _mm_storeu_pd (lanes, h2);
-        state[0][3] = lanes[0], state[1][3] = lanes[1];
-        _mm_storeu_pd (lanes, acc);
-        sum = lanes[0] + lanes[1];
+        const auto x = _mm_set_pd ((double) right[i], (double) left[i]);
+        const auto y = _mm_add_pd (_mm_mul_pd (sb0, x), s1);
+        s1 = _mm_sub_pd (_mm_add_pd (_mm_mul_pd (sb1, x), s2), _mm_mul_pd (sa1, y));
+        s2 = _mm_sub_pd (_mm_mul_pd (sb2, x), _mm_mul_pd (sa2, y));
+        const auto z = _mm_add_pd (_mm_mul_pd (hb0, y), h1);
+        h1 = _mm_sub_pd (_mm_add_pd (_mm_mul_pd (hb1, y), h2), _mm_mul_pd (ha1, z));
+        h2 = _mm_sub_pd (_mm_mul_pd (hb2, y), _mm_mul_pd (ha2, z));
+        acc = _mm_add_pd (acc, _mm_mul_pd (z, z));
     }
-    else
-    {
-        const float* x = channels[0] + start;
-        auto* s = state[0];
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const auto y = filterSample ((double) x[i], shelf.b0, shelf.b1, shelf.b2, shelf.a1, shelf.a2, s[0], s[1]);
-            const auto z = filterSample (y, highPass.b0, highPass.b1, highPass.b2, highPass.a1, highPass.a2, s[2], s[3]);
-            sum += z * z;
-        }
-    }
+    double lanes[2];
+    const auto keep = [&] (__m128d v, int index) {
+        _mm_storeu_pd (lanes, v);
+        state[0][index] = lanes[0];
+        state[1][index] = lanes[1];
+    };
+    keep (s1, 0);
+    keep (s2, 1);
+    keep (h1, 2);
+    keep (h2, 3);
+    _mm_storeu_pd (lanes, acc);
+    const auto sum = measuredChannels == 2 ? lanes[0] + lanes[1] : lanes[0];
 
     const auto segment = (size_t) (position / hop);
     if (segmentSum.size() <= segment)

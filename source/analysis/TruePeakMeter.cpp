@@ -56,10 +56,12 @@ float absoluteMaximum (const float* x, int length)
 }
 
 /** Float estimates of outputs n = begin ... end - 1 (end - begin a multiple of
-    4), four at a time; calls found() for every group where some output's
-    magnitude exceeds threshold. x[n - 11] must be readable for n = begin. */
-void findCandidatesSse2 (const float* x, int begin, int end, const int* active, int numActive,
-                         const float& threshold, CandidateHandler found, void* context)
+    4), four at a time, for Active phases whose taps are coefficients[a * 12 + k];
+    calls found() for every group where some output's magnitude exceeds
+    threshold. x[n - 11] must be readable for n = begin. */
+template <int Active>
+void findCandidatesSse2 (const float* x, int begin, int end, const float* coefficients, const float& threshold,
+                         CandidateHandler found, void* context)
 {
     const auto signBit = _mm_set1_ps (-0.0f);
     for (int n = begin; n < end; n += 4)
@@ -69,13 +71,18 @@ void findCandidatesSse2 (const float* x, int begin, int end, const int* active, 
             window[k] = _mm_loadu_ps (x + n - k);
 
         auto peak = _mm_setzero_ps();
-        for (int a = 0; a < numActive; ++a)
+        for (int a = 0; a < Active; ++a)
         {
-            const auto& h = phases[(size_t) active[a]];
-            auto y = _mm_mul_ps (_mm_set1_ps ((float) h[0]), window[0]);
-            for (int k = 1; k < taps; ++k)
-                y = _mm_add_ps (y, _mm_mul_ps (_mm_set1_ps ((float) h[(size_t) k]), window[k]));
-            peak = _mm_max_ps (peak, _mm_andnot_ps (signBit, y));
+            const auto* h = coefficients + a * taps;
+            // Two partial sums shorten the chain of dependent additions.
+            auto even = _mm_mul_ps (_mm_set1_ps (h[0]), window[0]);
+            auto odd = _mm_mul_ps (_mm_set1_ps (h[1]), window[1]);
+            for (int k = 2; k < taps; k += 2)
+            {
+                even = _mm_add_ps (even, _mm_mul_ps (_mm_set1_ps (h[k]), window[k]));
+                odd = _mm_add_ps (odd, _mm_mul_ps (_mm_set1_ps (h[k + 1]), window[k + 1]));
+            }
+            peak = _mm_max_ps (peak, _mm_andnot_ps (signBit, _mm_add_ps (even, odd)));
         }
         const auto mask = (unsigned) _mm_movemask_ps (_mm_cmpgt_ps (peak, _mm_set1_ps (threshold)));
         if (mask != 0)
@@ -83,10 +90,10 @@ void findCandidatesSse2 (const float* x, int begin, int end, const int* active, 
     }
 }
 
+template <int Active>
 __attribute__ ((target ("avx2,fma"))) void findCandidatesAvx2 (const float* x, int begin, int end,
-                                                                const int* active, int numActive,
-                                                                const float& threshold, CandidateHandler found,
-                                                                void* context)
+                                                                const float* coefficients, const float& threshold,
+                                                                CandidateHandler found, void* context)
 {
     const auto signBit = _mm256_set1_ps (-0.0f);
     int n = begin;
@@ -97,20 +104,24 @@ __attribute__ ((target ("avx2,fma"))) void findCandidatesAvx2 (const float* x, i
             window[k] = _mm256_loadu_ps (x + n - k);
 
         auto peak = _mm256_setzero_ps();
-        for (int a = 0; a < numActive; ++a)
+        for (int a = 0; a < Active; ++a)
         {
-            const auto& h = phases[(size_t) active[a]];
-            auto y = _mm256_mul_ps (_mm256_set1_ps ((float) h[0]), window[0]);
-            for (int k = 1; k < taps; ++k)
-                y = _mm256_fmadd_ps (_mm256_set1_ps ((float) h[(size_t) k]), window[k], y);
-            peak = _mm256_max_ps (peak, _mm256_andnot_ps (signBit, y));
+            const auto* h = coefficients + a * taps;
+            auto even = _mm256_mul_ps (_mm256_broadcast_ss (h), window[0]);
+            auto odd = _mm256_mul_ps (_mm256_broadcast_ss (h + 1), window[1]);
+            for (int k = 2; k < taps; k += 2)
+            {
+                even = _mm256_fmadd_ps (_mm256_broadcast_ss (h + k), window[k], even);
+                odd = _mm256_fmadd_ps (_mm256_broadcast_ss (h + k + 1), window[k + 1], odd);
+            }
+            peak = _mm256_max_ps (peak, _mm256_andnot_ps (signBit, _mm256_add_ps (even, odd)));
         }
         const auto mask = (unsigned) _mm256_movemask_ps (_mm256_cmp_ps (peak, _mm256_set1_ps (threshold), _CMP_GT_OQ));
         if (mask != 0)
             found (context, n, mask);
     }
     if (n < end)
-        findCandidatesSse2 (x, n, end, active, numActive, threshold, found, context);
+        findCandidatesSse2<Active> (x, n, end, coefficients, threshold, found, context);
 }
 
 bool hasAvx2AndFma()
@@ -135,7 +146,7 @@ TruePeakMeter::TruePeakMeter (int numChannels, double sampleRate, Instructions i
     : channels ((size_t) std::max (0, numChannels))
 {
     static const bool avx2 = hasAvx2AndFma();
-    findCandidates = instructions == Instructions::widestAvailable && avx2 ? findCandidatesAvx2 : findCandidatesSse2;
+    const auto wide = instructions == Instructions::widestAvailable && avx2;
 
     if (sampleRate >= 176000.0)
         numActive = 0;
@@ -143,12 +154,17 @@ TruePeakMeter::TruePeakMeter (int numChannels, double sampleRate, Instructions i
     {
         active = { 0, 2, 0, 0 };
         numActive = 2;
+        findCandidates = wide ? findCandidatesAvx2<2> : findCandidatesSse2<2>;
     }
     else
     {
         active = { 0, 1, 2, 3 };
         numActive = 4;
+        findCandidates = wide ? findCandidatesAvx2<4> : findCandidatesSse2<4>;
     }
+    for (int a = 0; a < numActive; ++a)
+        for (int k = 0; k < taps; ++k)
+            coefficients[(size_t) (a * taps + k)] = (float) phases[(size_t) active[(size_t) a]][(size_t) k];
 }
 
 float TruePeakMeter::exactOutputsPeak (const float* x, int n, const Channel& channel) const
@@ -205,7 +221,7 @@ void TruePeakMeter::addWithHistory (Channel& channel, const float* x, int numSam
         if (numActive > 0)
         {
             context.threshold = maximum * (1.0f - margin);
-            findCandidates (x, begin, vectorEnd, active.data(), numActive, context.threshold, onCandidates, &context);
+            findCandidates (x, begin, vectorEnd, coefficients.data(), context.threshold, onCandidates, &context);
         }
         for (int n = vectorEnd; n < end; ++n)
             maximum = std::max (maximum, exactOutputsPeak (x, n, channel));

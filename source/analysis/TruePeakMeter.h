@@ -56,7 +56,8 @@ private:
     void addWithHistory (Channel& channel, const float* samples, int numSamples) const;
 
     std::vector<Channel> channels;
-    void (*findCandidates) (const float*, int, int, const int*, int, const float&, void (*) (void*, int, unsigned),
+    std::array<float, 4 * taps> coefficients {}; // the active phases' taps, one phase after another
+    void (*findCandidates) (const float*, int, int, const float*, const float&, void (*) (void*, int, unsigned),
                             void*) = nullptr;
     std::array<int, 4> active {};
     int numActive = 0;
