@@ -9,6 +9,7 @@ struct DecodedAudio
 {
     juce::AudioBuffer<float> buffer;
     double sampleRate = 0.0;
+    juce::String formatName; // of the reader that decoded it, such as "WAV file"
 };
 
 /** Decoding and resampling of whole tracks, shared by the processor and the
@@ -17,29 +18,51 @@ struct DecodedAudio
 */
 namespace TrackDecoder
 {
-/** Sample rates outside this range are refused as corrupt headers. */
-constexpr double minSampleRate = 1000.0;
+/** The lowest rate in real use; below it the loudness measurement's filters
+    would pass Nyquist. Files below it are refused with a reason. */
+constexpr double minSampleRate = 8000.0;
+/** Rates above this are refused as corrupt headers. */
 constexpr double maxSampleRate = 1536000.0;
 
 /** Decodes the file, or returns nothing when it cannot be read, claims more
-    audio than the file can hold, or does not fit a 32-bit sample count. */
+    audio than the file can hold, or does not fit a 32-bit sample count.
+    The reader is chosen by the extension first, then by content among all
+    registered formats. WAV files with unknown (0 or 0xFFFFFFFF) RIFF sizes
+    are read to their end; 64-bit float WAV files load; MP3 files are trimmed
+    of the encoder delay and padding their LAME header records. */
 std::optional<DecodedAudio> decodeFile (juce::AudioFormatManager& formatManager, const juce::File& file);
 
-/** A reader for the file under the same checks as decodeFile, except that
-    the length may exceed a 32-bit count: for reading a track in pieces. */
+/** The same, with the reason for a refusal in whyNot (a phrase to follow the
+    file's name, such as "cannot be decoded as audio"). */
+std::optional<DecodedAudio> decodeFile (juce::AudioFormatManager& formatManager, const juce::File& file,
+                                        juce::String& whyNot);
+
+/** The reader decodeFile reads through, under the same checks except that the
+    length may exceed a 32-bit count: for measuring a track in pieces. Nothing,
+    with the reason in whyNot, when decodeFile would refuse the file for any
+    other reason. Its first two channels, non-finite samples taken as 0, are
+    what decodeFile holds. */
 std::unique_ptr<juce::AudioFormatReader> openTrackReader (juce::AudioFormatManager& formatManager,
-                                                          const juce::File& file);
+                                                          const juce::File& file, juce::String& whyNot);
 
 /** Length of a source of sourceLength samples resampled from sourceRate to
     targetRate, in 64 bits (it may not fit an int). */
 juce::int64 resampledLength (juce::int64 sourceLength, double sourceRate, double targetRate);
 
-/** Resamples source (at sourceRate) to targetRate with a fresh 5-point Lagrange
-    interpolator per channel. Rates within 1 Hz copy sample for sample. Returns
-    false, leaving dest untouched, when the result would not fit a 32-bit
-    count or cannot be allocated. */
+/** Resamples source (at sourceRate) to targetRate, channel by channel with
+    resampleChannel, into resampledLength samples. Rates within 1 Hz copy
+    sample for sample. Returns false, leaving dest untouched, when the result
+    would not fit a 32-bit count, cannot be allocated or the resampler fails. */
 bool resample (const juce::AudioBuffer<float>& source, double sourceRate, double targetRate,
                juce::AudioBuffer<float>& dest);
+
+/** Band-limited resampling of one channel (libsoxr, very high quality,
+    linear phase) into outputLength samples: output sample i is the input
+    signal at time i / targetRate, so the first samples line up and nothing is
+    delayed. Output beyond what the input yields is left as it was (callers
+    clear it). A fresh resampler each call. False when libsoxr refuses. */
+bool resampleChannel (const float* input, int inputLength, double sourceRate, double targetRate, float* output,
+                      int outputLength);
 
 /** Replaces NaN and infinite samples with 0. */
 void zeroNonFiniteSamples (juce::AudioBuffer<float>& buffer);

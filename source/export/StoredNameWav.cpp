@@ -1,5 +1,6 @@
 #include "StoredNameWav.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -31,6 +32,35 @@ std::optional<juce::uint32> readRiffSize (juce::InputStream& in)
     return juce::ByteOrder::littleEndianInt (header + 4);
 }
 
+/** Writes the buffer through the writer as 24-bit integers converted by
+    toInt24. JUCE's own float conversion scales positive samples by 2^31 - 1
+    and so lowers every positive sample above -6 dBFS by one step: an export
+    of a 24-bit source would not null against it. */
+bool writeInt24Samples (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& buffer)
+{
+    constexpr int blockSamples = 4096;
+    const auto channels = buffer.getNumChannels();
+    std::vector<std::vector<int>> scratch ((size_t) channels, std::vector<int> (blockSamples));
+    std::vector<const int*> pointers ((size_t) channels + 1, nullptr); // null-terminated, as JUCE expects
+    for (int c = 0; c < channels; ++c)
+        pointers[(size_t) c] = scratch[(size_t) c].data();
+
+    for (int start = 0; start < buffer.getNumSamples(); start += blockSamples)
+    {
+        const auto count = std::min (blockSamples, buffer.getNumSamples() - start);
+        for (int c = 0; c < channels; ++c)
+        {
+            const auto* in = buffer.getReadPointer (c, start);
+            auto* out = scratch[(size_t) c].data();
+            for (int i = 0; i < count; ++i)
+                out[i] = StoredNameWav::toInt24 (in[i]) * 256; // the writer keeps the top 24 of 32 bits
+        }
+        if (! writer.write (pointers.data(), count))
+            return false;
+    }
+    return true;
+}
+
 bool writeAudio (const juce::AudioBuffer<float>& buffer, double sampleRate, const juce::File& file)
 {
     juce::WavAudioFormat wav;
@@ -44,8 +74,7 @@ bool writeAudio (const juce::AudioBuffer<float>& buffer, double sampleRate, cons
         return false;
     stream.release(); // owned by the writer now
 
-    const auto wrote = buffer.getNumSamples() == 0
-                       || writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    const auto wrote = writeInt24Samples (*writer, buffer);
     // Destroying the writer pads the data, rewrites the header and closes the
     // stream. Lost bytes there show up as a RIFF size that disagrees with the
     // file's length, which appendStoredName checks before touching the file.
@@ -267,6 +296,13 @@ juce::String StoredNameWav::decodePayload (const void* data, size_t size)
     }
     characters.push_back (0);
     return juce::String (juce::CharPointer_UTF32 (characters.data()));
+}
+
+int StoredNameWav::toInt24 (float sample)
+{
+    constexpr double scale = 8388608.0; // 2^23, the step JUCE's readers divide by
+    const auto scaled = std::isnan (sample) ? 0.0 : std::round ((double) sample * scale);
+    return (int) juce::jlimit (-scale, scale - 1.0, scaled);
 }
 
 bool StoredNameWav::fitsRiffSize (juce::int64 fileLength, juce::int64 chunkBytes)

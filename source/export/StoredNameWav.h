@@ -18,8 +18,9 @@ struct StoredNameWav
     static constexpr juce::uint32 maxNameBytes = 65536;
 
     /** Writes the buffer as 24-bit PCM at sampleRate and appends the name.
-        True only when the audio, the chunk, the size field and the final flush
-        all reached the file; on false no file is left at the target. */
+        Samples are converted by toInt24. True only when the audio, the
+        chunk, the size field and the final flush all reached the file; on
+        false no file is left at the target. */
     static bool writeWav (const juce::AudioBuffer<float>& buffer, double sampleRate, const juce::File& file,
                           const juce::String& originalName);
 
@@ -49,6 +50,11 @@ struct StoredNameWav
         bytes; invalid, overlong, surrogate and truncated sequences and NUL
         bytes each become U+FFFD. */
     static juce::String decodePayload (const void* data, size_t size);
+
+    /** A float sample as a 24-bit integer: times 2^23, rounded half away
+        from zero, clipped to -2^23 ... 2^23 - 1 (NaN gives 0). The
+        inverse of the readers' scaling, so 24-bit audio passes unchanged. */
+    static int toInt24 (float sample);
 
     /** True when a RIFF file of fileLength bytes (before the chunk) can take a
         chunk of chunkBytes (header, payload and pad) in its 32-bit size. */

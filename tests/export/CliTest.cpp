@@ -68,7 +68,8 @@ TEST (Cli, HelpDocumentsEveryCommandAndOption)
         const auto run = runCli (args);
         EXPECT_EQ (run.exitCode, 0) << args.joinIntoString (" ");
         EXPECT_TRUE (run.err.isEmpty());
-        for (const auto* word : { "measure", "reveal", "export", "--rate", "--match", "--name", "--out", "Exit status" })
+        for (const auto* word : { "measure", "info", "reveal", "export", "--rate", "--match", "--name", "--out",
+                                  "Exit status", "WAV", "AIFF", "FLAC", "Ogg Vorbis", "MP3", "8000" })
             EXPECT_TRUE (run.out.contains (word)) << word;
     }
 }
@@ -164,6 +165,42 @@ TEST (Cli, MeasureGoesOnPastUnreadableFilesAndExitsWithOne)
     ASSERT_EQ (err.size(), 2);
     EXPECT_EQ (err[0], "quillane-cli: " + missing + ": no such file");
     EXPECT_EQ (err[1], "quillane-cli: " + text.getFullPathName() + ": cannot be decoded as audio");
+}
+
+TEST (Cli, InfoAndMeasureTakeWhatOtherToolsWriteAndNameEachRefusal)
+{
+    fixtures::TempFolder temp;
+    const auto source = temp.file ("source.wav");
+    ASSERT_TRUE (fixtures::runTool ({ "sox", "-R", "-r", "44100", "-c", "2", "-n", "-b", "16", source.getFullPathName(),
+                                      "synth", "44100s", "sine", "997", "vol", "0.5" }));
+    const auto aifc = temp.file ("sox.aifc");
+    const auto streamed = temp.file ("streamed.wav");
+    const auto mp3 = temp.file ("lame.mp3");
+    const auto low = temp.file ("low rate.wav");
+    ASSERT_TRUE (fixtures::runTool ({ "sox", source.getFullPathName(), aifc.getFullPathName() }));
+    ASSERT_TRUE (fixtures::runTool ({ "sh", "-c", "ffmpeg -v error -i \"$0\" -f wav - | cat > \"$1\"",
+                                      source.getFullPathName(), streamed.getFullPathName() }));
+    ASSERT_TRUE (fixtures::runTool ({ "lame", "--quiet", "-V2", source.getFullPathName(), mp3.getFullPathName() }));
+    ASSERT_TRUE (fixtures::runTool ({ "sox", source.getFullPathName(), "-r", "4000", low.getFullPathName() }));
+
+    const auto run = runCli ({ "info", aifc.getFullPathName(), streamed.getFullPathName(), mp3.getFullPathName(),
+                               low.getFullPathName() });
+    EXPECT_EQ (run.exitCode, 1);
+    EXPECT_EQ (linesOf (run.out), lineList ({ aifc.getFullPathName() + "\tAIFF file\t44100\t2\t44100",
+                                              streamed.getFullPathName() + "\tWAV file\t44100\t2\t44100",
+                                              mp3.getFullPathName() + "\tMP3 file\t44100\t2\t44100" }));
+    EXPECT_EQ (linesOf (run.err), juce::StringArray (juce::String ("quillane-cli: " + low.getFullPathName()
+                                                                   + ": has a sample rate of 4000 Hz; the lowest that loads is 8000 Hz")));
+
+    const auto measured = runCli ({ "measure", "--rate", "48000", aifc.getFullPathName(), streamed.getFullPathName() });
+    EXPECT_EQ (measured.exitCode, 0) << measured.err;
+    EXPECT_EQ (linesOf (measured.out).size(), 2);
+
+    const auto exported = runCli ({ "export", "--out", temp.file ("out").getFullPathName(), aifc.getFullPathName(),
+                                    low.getFullPathName() });
+    EXPECT_EQ (exported.exitCode, 1);
+    EXPECT_EQ (linesOf (exported.err), linesOf (run.err)) << "the export names the same reason";
+    EXPECT_TRUE (sortedWavFiles (temp.file ("out")).isEmpty());
 }
 
 //==============================================================================
@@ -283,6 +320,23 @@ TEST (Cli, ExportWithoutMatchKeepsLevelsAtTheDefaultRate)
     EXPECT_EQ (linesOf (again.out), juce::StringArray (juce::String (out.getChildFile ("A(2).wav").getFullPathName())));
 }
 
+TEST (Cli, ExportOfA24BitMasterNullsAgainstIt)
+{
+    fixtures::TempFolder temp;
+    const auto source = temp.file ("noise master.wav");
+    // Full-scale white noise from an independent tool.
+    ASSERT_TRUE (fixtures::runTool ({ "sox", "-R", "-r", "48000", "-c", "2", "-n", "-b", "24", source.getFullPathName(),
+                                      "synth", "2", "whitenoise" }));
+    const auto out = temp.file ("out");
+    const auto run = runCli ({ "export", "--rate", "48000", "--out", out.getFullPathName(), source.getFullPathName() });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+
+    const auto original = fixtures::readInt24Wav (source);
+    ASSERT_EQ (original.size(), 2u);
+    ASSERT_EQ (original[0].size(), 96000u);
+    EXPECT_EQ (fixtures::readInt24Wav (out.getChildFile ("A.wav")), original);
+}
+
 TEST (Cli, ExportShufflesTheLetters)
 {
     fixtures::TempFolder temp;
@@ -296,7 +350,8 @@ TEST (Cli, ExportShufflesTheLetters)
         const auto out = temp.file ("out" + juce::String (i));
         juce::StringArray args { "export", "--out", out.getFullPathName() };
         args.addArray (sources);
-        ASSERT_EQ (runCli (args).exitCode, 0);
+        const auto run = runCli (args);
+        ASSERT_EQ (run.exitCode, 0) << run.err;
         firstLetters.insert (StoredNameWav::readStoredNameChunk (out.getChildFile ("A.wav")).value_or ("?"));
     }
     EXPECT_GT (firstLetters.size(), 1u);

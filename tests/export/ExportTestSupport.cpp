@@ -70,52 +70,6 @@ std::optional<DecodedWav> readWithJuce (const juce::File& file)
     return result;
 }
 
-juce::File findProgram (const juce::String& name)
-{
-    juce::StringArray dirs;
-    dirs.addTokens (juce::SystemStats::getEnvironmentVariable ("PATH", "/usr/bin:/bin"), ":", {});
-    for (const auto& dir : dirs)
-    {
-        const auto candidate = juce::File (dir).getChildFile (name);
-        if (dir.isNotEmpty() && candidate.existsAsFile())
-            return candidate;
-    }
-    return {};
-}
-
-ProgramRun runProgram (const juce::StringArray& command, const juce::String& shellPrefix)
-{
-    const auto folder = juce::File::createTempFile ("quillane-run");
-    folder.createDirectory();
-    const auto outFile = folder.getChildFile ("out");
-    const auto errFile = folder.getChildFile ("err");
-
-    // The shell only redirects: every argument reaches the program unchanged.
-    juce::StringArray shell { "/bin/sh", "-c",
-                              shellPrefix + "\nout=$1; err=$2; shift 2; exec \"$@\" >\"$out\" 2>\"$err\"",
-                              "sh", outFile.getFullPathName(), errFile.getFullPathName() };
-    shell.addArray (command);
-
-    ProgramRun run;
-    juce::ChildProcess process;
-    if (! process.start (shell, 0))
-    {
-        ADD_FAILURE() << "cannot start " << command[0];
-        folder.deleteRecursively();
-        return run;
-    }
-    if (! process.waitForProcessToFinish (120000))
-    {
-        process.kill();
-        ADD_FAILURE() << command.joinIntoString (" ") << " did not finish";
-    }
-    run.exitCode = (int) process.getExitCode();
-    run.out = outFile.loadFileAsString();
-    run.err = errFile.loadFileAsString();
-    folder.deleteRecursively();
-    return run;
-}
-
 ProgramRun runCli (const juce::StringArray& args, const juce::String& shellPrefix)
 {
     juce::StringArray command { QUILLANE_CLI_PATH };
@@ -123,14 +77,4 @@ ProgramRun runCli (const juce::StringArray& args, const juce::String& shellPrefi
     return runProgram (command, shellPrefix);
 }
 
-float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return 1.0e9f;
-    float worst = 0.0f;
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            worst = std::max (worst, std::abs (a.getSample (c, i) - b.getSample (c, i)));
-    return worst;
-}
 } // namespace exporttest

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "AudioFixtures.h"
+#include "ExternalPrograms.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <optional>
@@ -31,26 +34,15 @@ struct DecodedWav
 /** The file through JUCE's own WAV reader, or nothing when it refuses it. */
 std::optional<DecodedWav> readWithJuce (const juce::File& file);
 
-/** The full path of a program on PATH, or an empty File. */
-juce::File findProgram (const juce::String& name);
-
-struct ProgramRun
-{
-    int exitCode = -1;
-    juce::String out;
-    juce::String err;
-};
-
-/** Runs a program with separate stdout and stderr; fails the test on a hang. */
-ProgramRun runProgram (const juce::StringArray& command, const juce::String& shellPrefix = {});
+using fixtures::findProgram;
+using fixtures::ProgramRun;
+using fixtures::runProgram;
 
 /** quillane-cli with the arguments (shellPrefix: shell commands run first in
     the same process, such as a file size limit). */
 ProgramRun runCli (const juce::StringArray& args, const juce::String& shellPrefix = {});
 
-/** Largest absolute difference between two buffers' overlapping samples, or
-    a large number when their shapes differ. */
-float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
+using fixtures::maxDifference;
 
 /** 24-bit quantisation step, the tolerance of a round trip through a file. */
 constexpr float quantum24 = 1.0f / 8388608.0f;

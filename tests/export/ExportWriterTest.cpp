@@ -331,3 +331,40 @@ TEST (ExportWriter, GainTable)
         EXPECT_FLOAT_EQ (ExportWriter::exportGain (processor, 3), c.expected);
     }
 }
+
+TEST (ExportWriter, A24BitSourceAtTheHostRateExportsBitIdentical)
+{
+    // Random samples over the whole 24-bit range, with both ends and the
+    // values around -6 dBFS where a 2^31 - 1 scaling used to lose a step.
+    juce::Random random (24);
+    std::vector<std::vector<int>> samples (2);
+    for (auto& channel : samples)
+    {
+        for (auto v : { -8388608, 8388607, 0, 1, -1, 4194303, 4194304, 4194305, -4194304, -4194305 })
+            channel.push_back (v);
+        while (channel.size() < 48000)
+            channel.push_back (random.nextInt (16777216) - 8388608);
+    }
+
+    fixtures::TempFolder temp;
+    const auto source = temp.file ("master 24.wav");
+    ASSERT_TRUE (fixtures::writeInt24Wav (source, samples, 48000.0));
+    ASSERT_EQ (fixtures::readInt24Wav (source), samples) << "the fixture itself must be exact";
+
+    QuillaneAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    processor.loadFileIntoSlot (0, source);
+    ASSERT_TRUE (processor.slots[0].loaded);
+    const auto result = ExportWriter::writeFiles (processor, {}, "", temp.file ("out"));
+    ASSERT_EQ (result.written.size(), 1u);
+    const auto exported = fixtures::readInt24Wav (result.written[0]);
+    ASSERT_EQ (exported.size(), 2u);
+    for (size_t c = 0; c < 2; ++c)
+    {
+        ASSERT_EQ (exported[c].size(), samples[c].size());
+        size_t changed = 0;
+        for (size_t i = 0; i < samples[c].size(); ++i)
+            changed += exported[c][i] != samples[c][i] ? 1 : 0;
+        EXPECT_EQ (changed, 0u) << "channel " << c;
+    }
+}

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 
 #if JUCE_LINUX || JUCE_MAC
@@ -150,6 +151,21 @@ TEST (StoredNameWriter, SamplesBeyondFullScaleAreClipped)
     ASSERT_TRUE (decoded.has_value());
     EXPECT_NEAR (decoded->audio.getSample (0, 0), 1.0f, 2 * quantum24);
     EXPECT_NEAR (decoded->audio.getSample (0, 1), -1.0f, 2 * quantum24);
+}
+
+TEST (StoredNameWriter, Int24ConversionIsTheReadersScalingInverted)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const auto inf = std::numeric_limits<float>::infinity();
+    struct Case { float sample; int expected; };
+    const Case cases[] = {
+        { 0.0f, 0 }, { 0.5f, 4194304 }, { -0.5f, -4194304 },
+        { 8388607.0f / 8388608.0f, 8388607 }, { 4194305.0f / 8388608.0f, 4194305 }, { -1.0f, -8388608 },
+        { 1.0f, 8388607 }, { 1.5f, 8388607 }, { -3.0f, -8388608 }, { inf, 8388607 }, { -inf, -8388608 },
+        { 2.5f / 8388608.0f, 3 }, { -2.5f / 8388608.0f, -3 }, { 0.4f / 8388608.0f, 0 }, { nan, 0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (StoredNameWav::toInt24 (c.sample), c.expected) << c.sample;
 }
 
 TEST (StoredNameWriter, ReplacesAnExistingFile)

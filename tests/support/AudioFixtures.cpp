@@ -5,8 +5,12 @@
 namespace fixtures
 {
 TempFolder::TempFolder()
+    // Several checkouts run their tests at once on one machine: a random
+    // name keeps one run from deleting another's files.
     : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("quillane-test", "", false))
+                  .getNonexistentChildFile ("quillane-test-" + juce::String::toHexString (juce::Random().nextInt64())
+                                                + juce::String::toHexString (juce::Time::getHighResolutionTicks()),
+                                            "", false))
 {
     folder.createDirectory();
 }
@@ -58,5 +62,64 @@ bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buf
         return false;
     stream.release(); // now owned by the writer
     return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return 1.0e9f;
+    float worst = 0.0f;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            worst = std::max (worst, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+    return worst;
+}
+
+bool writeInt24Wav (const juce::File& file, const std::vector<std::vector<int>>& channels, double rate)
+{
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    if (stream->failedToOpen() || channels.empty())
+        return false;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), rate, (unsigned int) channels.size(), 24, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release(); // now owned by the writer
+
+    // JUCE's integer path takes 32-bit samples and keeps their top 24 bits.
+    std::vector<std::vector<int>> leftJustified;
+    std::vector<const int*> pointers;
+    for (const auto& channel : channels)
+    {
+        leftJustified.emplace_back();
+        for (auto v : channel)
+            leftJustified.back().push_back (v * 256);
+    }
+    for (const auto& channel : leftJustified)
+        pointers.push_back (channel.data());
+    pointers.push_back (nullptr);
+    return writer->write (pointers.data(), (int) channels.front().size());
+}
+
+std::vector<std::vector<int>> readInt24Wav (const juce::File& file)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr || reader->bitsPerSample != 24 || reader->usesFloatingPointData)
+        return {};
+    const auto length = (int) reader->lengthInSamples;
+    std::vector<std::vector<int>> channels (reader->numChannels, std::vector<int> ((size_t) length));
+    std::vector<int*> pointers;
+    for (auto& channel : channels)
+        pointers.push_back (channel.data());
+    pointers.push_back (nullptr);
+    if (! reader->read (pointers.data(), (int) channels.size(), 0, length, false))
+        return {};
+    for (auto& channel : channels)
+        for (auto& v : channel)
+            v /= 256;
+    return channels;
 }
 } // namespace fixtures

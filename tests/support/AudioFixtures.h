@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <functional>
+#include <vector>
 
 /** Real audio files and buffers for tests. */
 namespace fixtures
@@ -28,4 +29,17 @@ juce::AudioBuffer<float> makeSine (int channels, int length, double rate, double
 bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buffer, double rate,
                      const juce::String& format = "WAV", int bitsPerSample = 24,
                      const juce::StringPairArray& metadata = {});
+
+/** Largest absolute difference between two buffers' samples, or a large
+    number when their shapes differ. */
+float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
+
+/** Writes 24-bit integer samples (-2^23 ... 2^23 - 1, one vector per channel,
+    all of one length) as a 24-bit WAV file, with no float conversion on the
+    way. Returns false on failure. */
+bool writeInt24Wav (const juce::File& file, const std::vector<std::vector<int>>& channels, double rate);
+
+/** The 24-bit integer samples of a 24-bit WAV file, one vector per channel,
+    read without a float conversion; empty when JUCE cannot read it. */
+std::vector<std::vector<int>> readInt24Wav (const juce::File& file);
 } // namespace fixtures

@@ -7,6 +7,7 @@ namespace
 std::optional<CommandLine::Command> commandNamed (const juce::String& word)
 {
     if (word == "measure") return CommandLine::Command::measure;
+    if (word == "info") return CommandLine::Command::info;
     if (word == "reveal") return CommandLine::Command::reveal;
     if (word == "export") return CommandLine::Command::exportSet;
     if (word == "help" || word == "--help" || word == "-h") return CommandLine::Command::help;
@@ -30,7 +31,8 @@ bool applyOption (const juce::String& option, const juce::String& value, Command
     {
         result.rate = CommandLine::parseRate (value);
         if (! result.rate)
-            error = "--rate needs a whole number of hertz from 1000 to 1536000, not '" + value + "'";
+            error = "--rate needs a whole number of hertz from " + juce::String ((int) TrackDecoder::minSampleRate) + " to "
+                    + juce::String ((int) TrackDecoder::maxSampleRate) + ", not '" + value + "'";
     }
     else if (option == "--name")
         result.name = value;
@@ -144,6 +146,11 @@ Commands:
       its own sample rate; with it, after resampling to HZ exactly as the
       plug-in loads a track in a host running at HZ.
 
+  info FILE...
+      Prints one line per file as the plug-in decodes it: the path, the
+      reader that decoded it, its sample rate in Hz, the channels kept (at
+      most two) and its length in samples, tab-separated.
+
   reveal FILE...
       Prints one line per file: the path and the original file name stored in
       it by an export, tab-separated (empty when the file stores none).
@@ -164,6 +171,17 @@ Commands:
 
   help, --help, -h
       Prints this text.
+
+Files that load (recognised by their content whatever their extension):
+  WAV     8/16/24/32-bit integer, 32/64-bit float, also RF64 and files
+          streamed with unknown sizes (read to the end of the file)
+  AIFF    and AIFF-C (.aif, .aiff, .aifc)
+  FLAC
+  Ogg Vorbis (.ogg, .oga)
+  MP3     gapless: the encoder delay and padding a LAME header records
+          are trimmed
+Sample rates from 8000 to 1536000 Hz; files with more than two channels are
+heard and measured by their first two.
 
 Options take their value as the next argument; '--' ends the options.
 

@@ -11,6 +11,7 @@ struct CommandLine
     {
         help,
         measure,
+        info,
         reveal,
         exportSet
     };

@@ -142,23 +142,33 @@ int runMeasure (const CommandLine& commandLine)
     formatManager.registerBasicFormats();
 
     return forEachReadableFile (commandLine, [&] (const juce::String& path, const juce::File& file) {
-        // At the file's own rate nothing needs the whole track at once.
-        if (auto reader = TrackDecoder::openTrackReader (formatManager, file);
-            reader != nullptr && (! commandLine.rate || std::abs (*commandLine.rate - reader->sampleRate) < 1.0))
+        juce::String whyNot;
+        auto reader = TrackDecoder::openTrackReader (formatManager, file, whyNot);
+        if (reader == nullptr)
         {
-            if (const auto measured = measureStreamed (*reader, commandLine.rate.value_or (reader->sampleRate)))
-            {
-                printLine (path + "\t" + formatLevel (measured->integratedLUFS) + "\t"
-                           + formatLevel (measured->truePeakDBTP));
-                return true;
-            }
+            reportFileError (path, whyNot);
+            return false;
         }
 
+        // At the file's own rate nothing needs the whole track at once.
+        if (! commandLine.rate || std::abs (*commandLine.rate - reader->sampleRate) < 1.0)
+        {
+            const auto measured = measureStreamed (*reader, commandLine.rate.value_or (reader->sampleRate));
+            if (! measured)
+            {
+                reportFileError (path, "cannot be decoded as audio");
+                return false;
+            }
+            printLine (path + "\t" + formatLevel (measured->integratedLUFS) + "\t" + formatLevel (measured->truePeakDBTP));
+            return true;
+        }
+        reader.reset();
+
         // The decoder and resampler a slot loads with, then the slot's measurements.
-        auto decoded = TrackDecoder::decodeFile (formatManager, file);
+        auto decoded = TrackDecoder::decodeFile (formatManager, file, whyNot);
         if (! decoded)
         {
-            reportFileError (path, "cannot be decoded as audio");
+            reportFileError (path, whyNot);
             return false;
         }
         const auto rate = commandLine.rate.value_or (decoded->sampleRate);
@@ -174,6 +184,25 @@ int runMeasure (const CommandLine& commandLine)
     });
 }
 
+int runInfo (const CommandLine& commandLine)
+{
+    juce::AudioFormatManager formatManager;
+    formatManager.registerBasicFormats();
+
+    return forEachReadableFile (commandLine, [&] (const juce::String& path, const juce::File& file) {
+        juce::String whyNot;
+        const auto decoded = TrackDecoder::decodeFile (formatManager, file, whyNot);
+        if (! decoded)
+        {
+            reportFileError (path, whyNot);
+            return false;
+        }
+        printLine (path + "\t" + decoded->formatName + "\t" + juce::String ((juce::int64) decoded->sampleRate) + "\t"
+                   + juce::String (decoded->buffer.getNumChannels()) + "\t" + juce::String (decoded->buffer.getNumSamples()));
+        return true;
+    });
+}
+
 int runReveal (const CommandLine& commandLine)
 {
     QuillaneAudioProcessor processor;
@@ -184,6 +213,16 @@ int runReveal (const CommandLine& commandLine)
 }
 
 //==============================================================================
+/** Why the processor refused a file: the loader is silent, so the file is
+    decoded once more for the reason. */
+juce::String whyNotLoaded (QuillaneAudioProcessor& processor, const juce::File& file)
+{
+    juce::String whyNot;
+    if (TrackDecoder::decodeFile (processor.formatManager, file, whyNot))
+        return "too long to resample to " + juce::String ((juce::int64) processor.hostSampleRate) + " Hz";
+    return whyNot;
+}
+
 bool loadTracks (QuillaneAudioProcessor& processor, const juce::StringArray& paths)
 {
     bool allLoaded = true;
@@ -198,7 +237,7 @@ bool loadTracks (QuillaneAudioProcessor& processor, const juce::StringArray& pat
         processor.loadFileIntoSlot (i, file);
         if (! processor.slots[(size_t) i].loaded)
         {
-            reportFileError (paths[i], "cannot be decoded as audio");
+            reportFileError (paths[i], whyNotLoaded (processor, file));
             allLoaded = false;
         }
     }
@@ -292,6 +331,8 @@ int run (const juce::StringArray& args)
             return exitSuccess;
         case CommandLine::Command::measure:
             return runMeasure (commandLine);
+        case CommandLine::Command::info:
+            return runInfo (commandLine);
         case CommandLine::Command::reveal:
             return runReveal (commandLine);
         case CommandLine::Command::exportSet:

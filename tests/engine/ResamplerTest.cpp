@@ -1,0 +1,157 @@
+#include "ExternalPrograms.h"
+#include "ProcessorHarness.h"
+#include "Spectrum.h"
+#include "TrackDecoder.h"
+#include "analysis/LoudnessAnalyzer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+// What a track sounds like after loading into a host at another rate: flat
+// to 20 kHz, no images or aliases, no delay, the same loudness.
+
+namespace
+{
+constexpr int analysisLength = 65536;
+
+double amplitudeDb (double amplitude) { return 20.0 * std::log10 (amplitude); }
+
+/** A sum of sines of one amplitude, long enough for an analysis window in the
+    middle of the resampled track. */
+juce::AudioBuffer<float> tones (const std::vector<double>& frequencies, double amplitude, double rate, int length)
+{
+    return fixtures::makeBuffer (1, length, [&] (int, int i) {
+        double sum = 0.0;
+        for (auto f : frequencies)
+            sum += amplitude * std::sin (2.0 * juce::MathConstants<double>::pi * f * i / rate);
+        return (float) sum;
+    });
+}
+
+/** Loads the tones from a real file into a host at hostRate; the window starts
+    a quarter into the resampled track, away from its ends. */
+struct ResampledTones
+{
+    ResampledTones (const std::vector<double>& frequencies, double amplitude, double fileRate, double hostRate)
+        : harness (hostRate)
+    {
+        const auto length = (int) std::ceil (2.0 * analysisLength * fileRate / hostRate);
+        harness.loadTrack (0, tones (frequencies, amplitude, fileRate, length), fileRate);
+        const auto& buffer = harness.processor.slots[0].buffer;
+        EXPECT_GE (buffer.getNumSamples(), analysisLength + analysisLength / 4);
+        window = buffer.getNumSamples() >= analysisLength + analysisLength / 4
+                     ? buffer.getReadPointer (0, analysisLength / 4) : nullptr;
+    }
+
+    ProcessorHarness harness;
+    const float* window = nullptr;
+};
+} // namespace
+
+TEST (Resampler, PassbandIsFlatWithinFiveHundredthsOfADecibel)
+{
+    struct Case { double fileRate, hostRate; std::vector<double> frequencies; };
+    const std::vector<double> audioBand { 20.0, 100.0, 1000.0, 5000.0, 10000.0, 15000.0, 18000.0, 19000.0, 20000.0 };
+    auto wideBand = audioBand;
+    for (auto f : { 25000.0, 30000.0, 35000.0, 38000.0, 40000.0 })
+        wideBand.push_back (f);
+
+    const Case cases[] = { { 44100.0, 48000.0, audioBand }, { 48000.0, 44100.0, audioBand },
+                           { 96000.0, 192000.0, wideBand } };
+    for (const auto& c : cases)
+    {
+        // Tones 0.05 each: their sum stays below full scale.
+        const ResampledTones resampled (c.frequencies, 0.05, c.fileRate, c.hostRate);
+        ASSERT_NE (resampled.window, nullptr);
+        for (auto f : c.frequencies)
+            EXPECT_NEAR (fixtures::toneLevelDb (resampled.window, analysisLength, c.hostRate, f), amplitudeDb (0.05), 0.05)
+                << f << " Hz, " << c.fileRate << " -> " << c.hostRate;
+    }
+}
+
+TEST (Resampler, ImagesAndAliasesStayBelowMinus100dB)
+{
+    struct Case { const char* label; double fileRate, hostRate, tone; fixtures::Band band; bool toneRemains; };
+    const Case cases[] = {
+        { "23 kHz at 96 kHz into 48 kHz: nothing but the tone", 96000.0, 48000.0, 23000.0, { 0.0, 24000.0 }, true },
+        { "40 kHz at 96 kHz into 48 kHz: nothing at all", 96000.0, 48000.0, 40000.0, { 0.0, 24000.0 }, false },
+        { "15 kHz at 44.1 kHz into 48 kHz: no image at 18.9 kHz", 44100.0, 48000.0, 15000.0, { 0.0, 24000.0 }, true },
+        { "20 kHz at 44.1 kHz into 96 kHz: nothing above 22.05 kHz", 44100.0, 96000.0, 20000.0, { 22050.0, 48000.0 }, false },
+    };
+    for (const auto& c : cases)
+    {
+        const ResampledTones resampled ({ c.tone }, 0.5, c.fileRate, c.hostRate);
+        ASSERT_NE (resampled.window, nullptr) << c.label;
+        const auto toneDb = amplitudeDb (0.5);
+        const auto exclude = c.toneRemains ? std::vector<double> { c.tone } : std::vector<double> {};
+        EXPECT_LT (fixtures::peakLevelDb (resampled.window, analysisLength, c.hostRate, c.band, exclude), toneDb - 100.0)
+            << c.label;
+    }
+}
+
+TEST (Resampler, AClickLandsWhereItsTimeFallsAtTheHostRate)
+{
+    struct Case { double fileRate, hostRate; int clickAt; };
+    const Case cases[] = { { 44100.0, 48000.0, 0 },     { 44100.0, 48000.0, 441 }, { 44100.0, 48000.0, 30001 },
+                           { 48000.0, 44100.0, 4800 },  { 96000.0, 44100.0, 9601 }, { 22050.0, 96000.0, 1000 },
+                           { 8000.0, 192000.0, 777 } };
+    for (const auto& c : cases)
+    {
+        ProcessorHarness h (c.hostRate);
+        h.loadTrack (0, fixtures::makeBuffer (1, 40000, [&] (int, int i) { return i == c.clickAt ? 1.0f : 0.0f; }),
+                     c.fileRate);
+        const auto& b = h.processor.slots[0].buffer;
+        ASSERT_GT (b.getNumSamples(), 0);
+        const auto range = juce::FloatVectorOperations::findMinAndMax (b.getReadPointer (0), b.getNumSamples());
+        int peakAt = 0;
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            if (b.getSample (0, i) == range.getEnd())
+                peakAt = i;
+        EXPECT_NEAR (peakAt, c.clickAt * c.hostRate / c.fileRate, 1.0) << c.fileRate << " -> " << c.hostRate;
+    }
+}
+
+TEST (Resampler, PinkNoiseKeepsItsLoudness)
+{
+    fixtures::TempFolder temp;
+    const auto file = temp.file ("pink.wav");
+    ASSERT_TRUE (fixtures::runTool ({ "sox", "-R", "-r", "44100", "-c", "2", "-n", "-b", "24", file.getFullPathName(),
+                                      "synth", "60", "pinknoise", "vol", "0.5" }));
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto native = TrackDecoder::decodeFile (formats, file);
+    ASSERT_TRUE (native.has_value());
+    const auto nativeLufs = LoudnessAnalyzer::measureIntegratedLUFS (native->buffer, native->sampleRate);
+    ASSERT_GT (nativeLufs, -40.0);
+
+    for (auto hostRate : { 48000.0, 96000.0 })
+    {
+        ProcessorHarness h (hostRate);
+        h.processor.loadFileIntoSlot (0, file);
+        ASSERT_TRUE (h.processor.slots[0].loaded);
+        EXPECT_NEAR (h.processor.slots[0].lufs.load(), nativeLufs, 0.02) << hostRate;
+    }
+}
+
+TEST (Resampler, ChannelsAndCallsShareNoState)
+{
+    // Two channels holding the same signal come out identical, and so does
+    // the same track resampled twice: no history from one reaches the other.
+    const auto source = fixtures::makeSine (2, 10000, 44100.0, 3000.0, 0.7);
+    juce::AudioBuffer<float> first, second;
+    ASSERT_TRUE (TrackDecoder::resample (source, 44100.0, 48000.0, first));
+    juce::AudioBuffer<float> other;
+    ASSERT_TRUE (TrackDecoder::resample (fixtures::makeSine (1, 5000, 44100.0, 9000.0, 0.9), 44100.0, 48000.0, other));
+    ASSERT_TRUE (TrackDecoder::resample (source, 44100.0, 48000.0, second));
+    ASSERT_EQ (first.getNumSamples(), (int) TrackDecoder::resampledLength (10000, 44100.0, 48000.0));
+    for (int i = 0; i < first.getNumSamples(); ++i)
+    {
+        ASSERT_EQ (first.getSample (0, i), first.getSample (1, i)) << i;
+        ASSERT_EQ (first.getSample (0, i), second.getSample (0, i)) << i;
+    }
+    // Away from the abrupt start and end, where a band-limited sine rings.
+    const auto middle = first.getNumSamples() / 4;
+    const auto range = juce::FloatVectorOperations::findMinAndMax (first.getReadPointer (0, middle), middle * 2);
+    EXPECT_NEAR (range.getEnd(), 0.7f, 0.001f) << "the track itself came through";
+}

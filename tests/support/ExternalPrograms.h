@@ -1,0 +1,28 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Other programs (sox, lame, ffmpeg, the built tools) run from tests, to make
+    real files and to check ours with independent readers. */
+namespace fixtures
+{
+/** The full path of a program on PATH, or an empty File. */
+juce::File findProgram (const juce::String& name);
+
+struct ProgramRun
+{
+    int exitCode = -1;
+    juce::String out;
+    juce::String err;
+};
+
+/** Runs a program with separate stdout and stderr; fails the test on a hang.
+    shellPrefix: shell commands run first in the same process, such as a file
+    size limit. */
+ProgramRun runProgram (const juce::StringArray& command, const juce::String& shellPrefix = {});
+
+/** Runs a program the setup script installs (sox, lame, ffmpeg) and returns
+    true when it exited with 0; otherwise records a test failure that names
+    the command and its error output. */
+bool runTool (const juce::StringArray& command);
+} // namespace fixtures
