@@ -3,13 +3,20 @@
 # measure against the libebur128 anchor as whole processes, in alternating
 # pairs within one run (the machines are shared and noisy, so ratios of pairs
 # are what to compare), then the Google Benchmark suites.
-# Usage: scripts/benchmarks.sh [pairs]   (default 7)
+# Usage: scripts/benchmarks.sh [--no-build] [pairs]   (default 7 pairs)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build"
+build_first=1
+if [ "${1:-}" = "--no-build" ]; then
+  build_first=0
+  shift
+fi
 pairs="${1:-7}"
 
-bash "$root/scripts/build.sh" --target quillane-cli ebur128_anchor quillane_benchmarks quillane_paint_benchmarks
+if [ "$build_first" = 1 ]; then
+  bash "$root/scripts/build.sh" --target quillane-cli ebur128_anchor quillane_benchmarks quillane_paint_benchmarks
+fi
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -30,16 +37,18 @@ ours = [f"{build}/tools/cli/quillane-cli", "measure"]
 anchor = [f"{build}/benchmarks/ebur128_anchor"]
 
 def run(command):
-    """Wall seconds, peak resident MB and output of one whole process."""
+    """Wall seconds, peak resident MB and output of one whole process. GNU time
+    reports the peak: a child forked from this script would count the
+    script's own pages in it."""
+    report = f"{work}/peak.txt"
     start = time.perf_counter()
-    process = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    output = process.stdout.read().decode()
-    _, status, usage = os.wait4(process.pid, 0)
+    result = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report] + command,
+                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
     elapsed = time.perf_counter() - start
-    process.returncode = status
-    if status != 0:
+    if result.returncode != 0:
         sys.exit(f"benchmarks: {' '.join(command)} failed")
-    return elapsed, usage.ru_maxrss / 1024.0, output.strip().split("\t")[1:]
+    peak_kb = int(open(report).read().split()[-1])
+    return elapsed, peak_kb / 1024.0, result.stdout.decode().strip().split("\t")[1:]
 
 def compare(file, pairs):
     rows = []
@@ -107,17 +116,19 @@ print("Values read (LUFS, dBTP): ours "
 def row(benchmarks, name, unit_note=""):
     b = benchmarks.get(name)
     if b is None:
-        return f"| {name} | (not run) | |"
+        return f"| {name} | (not run) | | |"
     extra = ""
     if "per_sample" in b:
         extra = f"{b['per_sample'] * 1e9:.2f} ns/sample"
     if "width" in b:
         extra = f"{int(b['width'])} x {int(b['height'])} px"
-    return f"| {name} | {b['real_time']:.4g} {b['time_unit']} | {extra} |"
+    return f"| {name} | {b['real_time']:.4g} {b['time_unit']} | {b['cpu_time']:.4g} {b['time_unit']} | {extra} |"
 
 print("## Google Benchmark (medians of 5 repetitions)\n")
-print("| Benchmark | time | per sample / size |")
-print("|---|---|---|")
+print("Under load the wall time is the other builds' as much as ours; the CPU time is this thread's own "
+      "(the measurements that use a second thread show its work only in the wall time).\n")
+print("| Benchmark | wall time | CPU time (this thread) | per sample (CPU) / size |")
+print("|---|---|---|---|")
 for name in ("integratedLoudnessOfThreeMinutes", "truePeakOfThreeMinutes", "bothMeasurementsOfThreeMinutes/real_time",
              "meterInPiecesOfThreeMinutes/real_time", "resampleThreeMinutesTo44k1",
              "processBlockSteadyPlayback", "processBlockWhileCrossfading"):

@@ -21,6 +21,7 @@ GatedLoudness::GatedLoudness (int channels, double sampleRate)
         return;
     segmentsPerBlock = blockLength / hop;
     remainder = blockLength % hop;
+    warmUp = std::max<juce::int64> (1, (juce::int64) std::round (0.25 * sampleRate));
     valid = true;
 
     {
@@ -42,30 +43,97 @@ GatedLoudness::GatedLoudness (int channels, double sampleRate)
 
 void GatedLoudness::addPiece (const float* const* channels, int numSamples)
 {
-    if (! valid)
+    if (! valid || numSamples <= 0)
         return;
 
-    // Runs end where a hop segment or its partial part ends, so each run's
-    // sum of squares belongs to one segment entry.
+    if (measuredChannels == 1 && numSamples >= 3 * warmUp)
+    {
+        // An odd sample count cannot split into two equal lanes: the last
+        // sample follows on its own.
+        const auto even = (numSamples + (int) warmUp) % 2 == 0 ? numSamples : numSamples - 1;
+        addMonoInTwoLanes (channels[0], even);
+        if (even < numSamples)
+        {
+            const float* last[] { channels[0] + even };
+            addInLockStep (last, 1);
+        }
+        return;
+    }
+    addInLockStep (channels, numSamples);
+}
+
+void GatedLoudness::addInLockStep (const float* const* channels, int numSamples)
+{
+    const float* left = channels[0];
+    const float* right = channels[measuredChannels - 1];
     int done = 0;
     while (done < numSamples)
     {
-        const auto offset = position % hop;
-        const auto boundary = offset < remainder ? remainder : hop;
-        const auto run = (int) std::min<juce::int64> (boundary - offset, numSamples - done);
-        addRun (channels, done, run);
+        const auto run = (int) std::min<juce::int64> (samplesToBoundary (position), numSamples - done);
+        const auto sums = filterLanes (left + done, right + done, run);
+        addToSegment (position, measuredChannels == 2 ? sums.first + sums.second : sums.first);
+        position += run;
         done += run;
     }
 }
 
-void GatedLoudness::addRun (const float* const* channels, int start, int numSamples)
+void GatedLoudness::addMonoInTwoLanes (const float* x, int numSamples)
 {
-    // Both channels side by side in one register: the filter is sequential in
-    // time, so the channels are the parallelism there is. A mono track runs in
-    // one lane. The feedback term comes last so that the next output waits on
+    // The filter is sequential, so a mono piece is cut in two: the first half
+    // runs in lane 0 from the exact state, the second in lane 1 from silence,
+    // started warmUp samples early and their squares dropped, by when the
+    // state has converged to far below double precision.
+    const auto laneLength = (numSamples + (int) warmUp) / 2;
+    const auto secondStart = laneLength - (int) warmUp; // in the piece
+    for (auto& v : state[1])
+        v = 0.0;
+
+    int done = 0;
+    while (done < laneLength)
+    {
+        const auto firstPosition = position + done;
+        const auto secondPosition = position + secondStart + done;
+        const auto warming = done < warmUp;
+        const auto secondRun = warming ? warmUp - done : samplesToBoundary (secondPosition);
+        const auto run = (int) std::min<juce::int64> (
+            { samplesToBoundary (firstPosition), secondRun, (juce::int64) (laneLength - done) });
+        const auto sums = filterLanes (x + done, x + secondStart + done, run);
+        addToSegment (firstPosition, sums.first);
+        if (! warming)
+            addToSegment (secondPosition, sums.second);
+        done += run;
+    }
+    for (int i = 0; i < 4; ++i)
+        state[0][i] = state[1][i];
+    position += numSamples;
+}
+
+juce::int64 GatedLoudness::samplesToBoundary (juce::int64 at) const
+{
+    // Runs end where a hop segment or its partial part ends, so each run's
+    // sum of squares belongs to one segment entry.
+    const auto offset = at % hop;
+    return (offset < remainder ? remainder : hop) - offset;
+}
+
+void GatedLoudness::addToSegment (juce::int64 at, double sum)
+{
+    const auto segment = (size_t) (at / hop);
+    if (segmentSum.size() <= segment)
+    {
+        segmentSum.resize (segment + 1, 0.0);
+        partialSum.resize (segment + 1, 0.0);
+    }
+    segmentSum[segment] += sum;
+    if (at % hop < remainder)
+        partialSum[segment] += sum;
+}
+
+std::pair<double, double> GatedLoudness::filterLanes (const float* left, const float* right, int numSamples)
+{
+    // Two signals side by side in one register, lane 0 and lane 1 of the
+    // state. The feedback term comes last so that the next output waits on
     // one multiply and one subtraction only.
-    const float* left = channels[0] + start;
-    const float* right = channels[measuredChannels - 1] + start;
     const auto splat = [] (double v) { return _mm_set1_pd (v); };
     const auto sb0 = splat (shelf.b0), sb1 = splat (shelf.b1), sb2 = splat (shelf.b2);
     const auto sa1 = splat (shelf.a1), sa2 = splat (shelf.a2);
@@ -98,18 +166,7 @@ void GatedLoudness::addRun (const float* const* channels, int start, int numSamp
     keep (h1, 2);
     keep (h2, 3);
     _mm_storeu_pd (lanes, acc);
-    const auto sum = measuredChannels == 2 ? lanes[0] + lanes[1] : lanes[0];
-
-    const auto segment = (size_t) (position / hop);
-    if (segmentSum.size() <= segment)
-    {
-        segmentSum.resize (segment + 1, 0.0);
-        partialSum.resize (segment + 1, 0.0);
-    }
-    segmentSum[segment] += sum;
-    if (position % hop < remainder)
-        partialSum[segment] += sum;
-    position += numSamples;
+    return { lanes[0], lanes[1] };
 }
 
 double GatedLoudness::blockPower (juce::int64 block) const

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <utility>
 #include <vector>
 
 /** Integrated loudness (BS.1770 K-weighting and two-stage gating) of a track
@@ -32,16 +33,25 @@ private:
         double b0, b1, b2, a1, a2;
     };
 
-    void addRun (const float* const* channels, int start, int numSamples);
+    void addInLockStep (const float* const* channels, int numSamples);
+    void addMonoInTwoLanes (const float* samples, int numSamples);
+    juce::int64 samplesToBoundary (juce::int64 at) const;
+    void addToSegment (juce::int64 at, double sum);
+    std::pair<double, double> filterLanes (const float* lane0, const float* lane1, int numSamples);
     double blockPower (juce::int64 block) const;
 
     int numChannels = 0;
     int measuredChannels = 0;
     bool valid = false;
-    juce::int64 blockLength = 0, hop = 0, segmentsPerBlock = 0, remainder = 0;
+    juce::int64 blockLength = 0, hop = 0, segmentsPerBlock = 0, remainder = 0, warmUp = 1;
     juce::int64 position = 0;
+
     Stage shelf {}, highPass {};
-    double state[2][4] {}; // per measured channel: shelf s1, s2, high-pass s1, s2
+    // Per lane (a measured channel, or a mono piece's second half): shelf s1,
+    // s2, high-pass s1, s2. A mono piece's second half starts warmUp samples
+    // (250 ms) early from silence; by then the slowest pole has decayed by
+    // e^-60 or more at every rate, far below double precision.
+    double state[2][4] {};
     // Per hop segment: the sum of squares over all of it, and over its first
     // 'remainder' samples (a block spans whole segments plus that part).
     std::vector<double> segmentSum, partialSum;

@@ -9,7 +9,9 @@
 
 namespace
 {
-constexpr int stopCheckInterval = 32768;
+// Long enough for a mono piece to be cut in two (see GatedLoudness), short
+// enough that a stop request is seen within milliseconds.
+constexpr int stopCheckInterval = 1 << 17;
 
 /** Feeds feed (start, count) the buffer in pieces, polling between them;
     false when stopped. */

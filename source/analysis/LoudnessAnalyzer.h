@@ -12,7 +12,7 @@
 */
 struct LoudnessAnalyzer
 {
-    /** Polled every few tens of thousands of samples; true abandons the
+    /** Polled every 131072 samples or so; true abandons the
         measurement (the result is then -120). May be polled from a second
         thread the measurement starts, never from two at once. */
     using ShouldStop = std::function<bool()>;

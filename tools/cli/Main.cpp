@@ -120,7 +120,7 @@ bool hasNonFiniteSamples (const juce::AudioBuffer<float>& buffer, int count)
     samples as 0): memory stays that of one piece whatever the length. */
 std::optional<LoudnessAnalyzer::Measurements> measureStreamed (juce::AudioFormatReader& reader, double rate)
 {
-    constexpr int pieceLength = 1 << 16;
+    constexpr int pieceLength = 1 << 17;
     const auto channels = std::min ((int) reader.numChannels, 2);
     juce::AudioBuffer<float> piece (channels, pieceLength);
     LoudnessMeter meter (channels, rate);
