@@ -1,8 +1,10 @@
-// Speed of the work a user waits for (loading and matching a track) and of the
-// audio callback. Run: build/benchmarks/quillane_benchmarks
+// Speed of the work a user waits for (loading, measuring and matching a track)
+// and of the audio callback. Run: build/benchmarks/quillane_benchmarks, or
+// scripts/benchmarks.sh for everything with the comparisons.
 #include "PluginProcessor.h"
 #include "TrackDecoder.h"
 #include "analysis/LoudnessAnalyzer.h"
+#include "analysis/LoudnessMeter.h"
 
 #include <benchmark/benchmark.h>
 
@@ -55,33 +57,96 @@ void resampleThreeMinutesTo44k1 (benchmark::State& state)
 }
 BENCHMARK (resampleThreeMinutesTo44k1)->Unit (benchmark::kMillisecond);
 
-/** One 512-sample block, half of them inside a crossfade between two tracks. */
-void processBlockWhileCrossfading (benchmark::State& state)
+void bothMeasurementsOfThreeMinutes (benchmark::State& state)
 {
-    QuillaneAudioProcessor processor;
-    processor.prepareToPlay (rate, 512);
-    for (int s = 0; s < 2; ++s)
-    {
-        auto& slot = processor.slots[(size_t) s];
-        slot.buffer = noise (2, (int) (60 * rate));
-        slot.loaded = true;
-        processor.trackGains[(size_t) s] = 1.0f;
-    }
-    processor.play();
-
-    juce::AudioBuffer<float> block (2, 512);
-    juce::MidiBuffer midi;
-    int next = 0;
     for (auto _ : state)
+        benchmark::DoNotOptimize (LoudnessAnalyzer::measure (threeMinutesStereo(), rate));
+    state.SetItemsProcessed (state.iterations() * threeMinutesStereo().getNumSamples());
+}
+BENCHMARK (bothMeasurementsOfThreeMinutes)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+/** Fed as quillane-cli measure feeds a file it reads. */
+void meterInPiecesOfThreeMinutes (benchmark::State& state)
+{
+    const auto& b = threeMinutesStereo();
+    constexpr int piece = 1 << 16;
+    for (auto _ : state)
+    {
+        LoudnessMeter meter (2, rate);
+        for (int start = 0; start < b.getNumSamples(); start += piece)
+        {
+            const float* channels[] { b.getReadPointer (0, start), b.getReadPointer (1, start) };
+            meter.addPiece (channels, std::min (piece, b.getNumSamples() - start));
+        }
+        benchmark::DoNotOptimize (meter.getTruePeakDBTP());
+    }
+    state.SetItemsProcessed (state.iterations() * b.getNumSamples());
+}
+BENCHMARK (meterInPiecesOfThreeMinutes)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+//==============================================================================
+constexpr int blockSize = 512;
+
+/** A processor playing two one-minute tracks at 48 kHz, at unity gain. */
+struct PlayingProcessor
+{
+    PlayingProcessor()
+    {
+        processor.prepareToPlay (rate, blockSize);
+        for (int s = 0; s < 2; ++s)
+        {
+            auto& slot = processor.slots[(size_t) s];
+            slot.buffer = noise (2, (int) (60 * rate));
+            slot.loaded = true;
+            processor.trackGains[(size_t) s] = 1.0f;
+        }
+        processor.play();
+    }
+
+    void renderBlock()
     {
         if (! processor.playing.load())
             processor.play(); // the tracks ended: start over, as a listener would
-        processor.selectSlot (next);
-        next = 1 - next;
         processor.processBlock (block, midi);
         benchmark::DoNotOptimize (block.getReadPointer (0));
     }
-    state.SetItemsProcessed (state.iterations() * 512);
+
+    QuillaneAudioProcessor processor;
+    juce::AudioBuffer<float> block { 2, blockSize };
+    juce::MidiBuffer midi;
+};
+
+/** Nanoseconds per output sample (per channel frame), beside the time per block. */
+void reportPerSample (benchmark::State& state)
+{
+    state.SetItemsProcessed (state.iterations() * blockSize);
+    // Seconds per sample: shown with an SI prefix ("12.3n" is 12.3 ns).
+    state.counters["per_sample"] = benchmark::Counter ((double) state.iterations() * blockSize,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+/** One 512-sample block of one track. */
+void processBlockSteadyPlayback (benchmark::State& state)
+{
+    PlayingProcessor p;
+    for (auto _ : state)
+        p.renderBlock();
+    reportPerSample (state);
+}
+BENCHMARK (processBlockSteadyPlayback);
+
+/** One 512-sample block, 384 of them (8 ms) inside a crossfade between two tracks. */
+void processBlockWhileCrossfading (benchmark::State& state)
+{
+    PlayingProcessor p;
+    int next = 0;
+    for (auto _ : state)
+    {
+        p.processor.selectSlot (next);
+        next = 1 - next;
+        p.renderBlock();
+    }
+    reportPerSample (state);
 }
 BENCHMARK (processBlockWhileCrossfading);
 } // namespace

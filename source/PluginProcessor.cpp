@@ -490,13 +490,12 @@ void QuillaneAudioProcessor::AnalysisWorker::runMatch()
         if (! slot.loaded)
             continue;
 
-        const auto lufs = LoudnessAnalyzer::measureIntegratedLUFS (slot.buffer, rate, shouldStop);
-        const auto peak = LoudnessAnalyzer::measureTruePeakDBTP (slot.buffer, rate, shouldStop);
+        const auto measured = LoudnessAnalyzer::measure (slot.buffer, rate, shouldStop);
         // A measurement cut short is not a measurement.
         if (threadShouldExit())
             return;
-        slot.lufs = lufs;
-        slot.truePeakDb = peak;
+        slot.lufs = measured.integratedLUFS;
+        slot.truePeakDb = measured.truePeakDBTP;
     }
 
     const auto result = processor.computeMatch();

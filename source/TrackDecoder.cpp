@@ -139,7 +139,7 @@ juce::String whyNoReader (const juce::File& file)
 }
 
 /** Why a reader's audio cannot become a track, or empty when it can. */
-juce::String checkReader (const juce::AudioFormatReader& reader, juce::int64 fileSize)
+juce::String checkReader (const juce::AudioFormatReader& reader, juce::int64 fileSize, juce::int64 maxLength)
 {
     const auto rate = reader.sampleRate;
     if (reader.numChannels < 1 || reader.lengthInSamples < 1)
@@ -149,11 +149,33 @@ juce::String checkReader (const juce::AudioFormatReader& reader, juce::int64 fil
                + juce::String ((juce::int64) TrackDecoder::minSampleRate) + " Hz";
     if (! (rate >= TrackDecoder::minSampleRate && rate <= TrackDecoder::maxSampleRate))
         return "is damaged: its sample rate is impossible";
-    if (reader.lengthInSamples > maxSampleCount)
+    if (reader.lengthInSamples > maxLength)
         return "is too long: more than 2^31 samples";
     if (claimsMoreThanFileHolds (reader, fileSize))
         return "is damaged: its header claims more audio than the file holds";
     return {};
+}
+
+/** The file's reader, when it holds a usable track of at most maxLength
+    samples; else nothing, with the reason in whyNot. */
+std::unique_ptr<juce::AudioFormatReader> openCheckedReader (juce::AudioFormatManager& formatManager,
+                                                            const juce::File& file, juce::String& whyNot,
+                                                            juce::int64 maxLength)
+{
+    whyNot = cannotDecode;
+    if (! file.existsAsFile())
+        return nullptr;
+
+    auto reader = openReader (formatManager, file);
+    if (reader == nullptr)
+    {
+        whyNot = whyNoReader (file);
+        return nullptr;
+    }
+    whyNot = checkReader (*reader, file.getSize(), maxLength);
+    if (whyNot.isNotEmpty())
+        return nullptr;
+    return reader;
 }
 } // namespace
 
@@ -168,18 +190,8 @@ std::optional<DecodedAudio> decodeFile (juce::AudioFormatManager& formatManager,
 std::optional<DecodedAudio> decodeFile (juce::AudioFormatManager& formatManager, const juce::File& file,
                                         juce::String& whyNot)
 {
-    whyNot = cannotDecode;
-    if (! file.existsAsFile())
-        return std::nullopt;
-
-    const auto reader = openReader (formatManager, file);
+    const auto reader = openCheckedReader (formatManager, file, whyNot, maxSampleCount);
     if (reader == nullptr)
-    {
-        whyNot = whyNoReader (file);
-        return std::nullopt;
-    }
-    whyNot = checkReader (*reader, file.getSize());
-    if (whyNot.isNotEmpty())
         return std::nullopt;
 
     DecodedAudio decoded;
@@ -210,5 +222,11 @@ void zeroNonFiniteSamples (juce::AudioBuffer<float>& buffer)
             if (! std::isfinite (samples[i]))
                 samples[i] = 0.0f;
     }
+}
+
+std::unique_ptr<juce::AudioFormatReader> openTrackReader (juce::AudioFormatManager& formatManager,
+                                                          const juce::File& file, juce::String& whyNot)
+{
+    return openCheckedReader (formatManager, file, whyNot, std::numeric_limits<juce::int64>::max());
 }
 } // namespace TrackDecoder

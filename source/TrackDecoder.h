@@ -37,6 +37,14 @@ std::optional<DecodedAudio> decodeFile (juce::AudioFormatManager& formatManager,
 std::optional<DecodedAudio> decodeFile (juce::AudioFormatManager& formatManager, const juce::File& file,
                                         juce::String& whyNot);
 
+/** The reader decodeFile reads through, under the same checks except that the
+    length may exceed a 32-bit count: for measuring a track in pieces. Nothing,
+    with the reason in whyNot, when decodeFile would refuse the file for any
+    other reason. Its first two channels, non-finite samples taken as 0, are
+    what decodeFile holds. */
+std::unique_ptr<juce::AudioFormatReader> openTrackReader (juce::AudioFormatManager& formatManager,
+                                                          const juce::File& file, juce::String& whyNot);
+
 /** Length of a source of sourceLength samples resampled from sourceRate to
     targetRate, in 64 bits (it may not fit an int). */
 juce::int64 resampledLength (juce::int64 sourceLength, double sourceRate, double targetRate);

@@ -1,221 +1,160 @@
 #include "LoudnessAnalyzer.h"
 
-#include <array>
-#include <cmath>
-#include <vector>
+#include "GatedLoudness.h"
+#include "TruePeakMeter.h"
+
+#include <atomic>
+#include <system_error>
+#include <thread>
 
 namespace
 {
-constexpr int stopCheckInterval = 32768;
+// Long enough for a mono piece to be cut in two (see GatedLoudness), short
+// enough that a stop request is seen within milliseconds.
+constexpr int stopCheckInterval = 1 << 17;
 
-bool stopRequested (const LoudnessAnalyzer::ShouldStop& shouldStop)
+/** Feeds feed (start, count) the buffer in pieces, polling between them;
+    false when stopped. */
+template <typename Feed>
+bool feedInPieces (int length, const std::function<bool()>& shouldStop, Feed&& feed)
 {
-    return shouldStop != nullptr && shouldStop();
-}
-
-struct Biquad
-{
-    double b0, b1, b2, a1, a2;
-    double s1 = 0.0, s2 = 0.0;
-
-    double process (double x) noexcept
+    for (int start = 0; start < length; start += stopCheckInterval)
     {
-        const auto y = b0 * x + s1;
-        s1 = b1 * x - a1 * y + s2;
-        s2 = b2 * x - a2 * y;
-        return y;
-    }
-};
-
-Biquad makeHighShelf (double rate)
-{
-    const auto K = std::tan (5284.0785786476281 / rate);
-    const auto Q = 0.70717523695541962;
-    const auto Vh = 1.5848647011308556;
-    const auto Vb = 1.2587209302325617;
-    const auto a0 = 1.0 + K / Q + K * K;
-    return { (Vh + Vb * K / Q + K * K) / a0, 2.0 * (K * K - Vh) / a0, (Vh - Vb * K / Q + K * K) / a0,
-             2.0 * (K * K - 1.0) / a0, (1.0 - K / Q + K * K) / a0 };
-}
-
-Biquad makeHighPass (double rate)
-{
-    const auto K = std::tan (119.8061151453059 / rate);
-    const auto Q = 0.50032703732387729;
-    const auto a0 = 1.0 + K / Q + K * K;
-    return { 1.0 / a0, -2.0 / a0, 1.0 / a0, 2.0 * (K * K - 1.0) / a0, (1.0 - K / Q + K * K) / a0 };
-}
-
-double loudnessOf (double power) { return -0.691 + 10.0 * std::log10 (power + 1e-12); }
-
-/** Per-block sums of the K-weighted signal's squares for one channel, added
-    into blockPower. Works on hop-sized segments so the whole K-weighted signal
-    never needs storing. Returns false when stopped. */
-bool accumulateBlockPowers (const float* samples, juce::int64 length, double rate, juce::int64 blockLength,
-                            juce::int64 hop, std::vector<double>& blockPower,
-                            const LoudnessAnalyzer::ShouldStop& shouldStop)
-{
-    auto shelf = makeHighShelf (rate);
-    auto highPass = makeHighPass (rate);
-    const auto numBlocks = (juce::int64) blockPower.size();
-    const auto segmentsPerBlock = blockLength / hop;
-    const auto remainder = blockLength % hop;
-
-    // Sum of squares per hop segment; a block is segmentsPerBlock whole
-    // segments plus a partial one when the block length is not a multiple of
-    // the hop, so the partial sums are tracked separately.
-    std::vector<double> segmentSum ((size_t) (numBlocks + segmentsPerBlock + 1), 0.0);
-    std::vector<double> partialSum ((size_t) (numBlocks + segmentsPerBlock + 1), 0.0);
-    const auto measuredLength = (numBlocks - 1) * hop + blockLength;
-
-    for (juce::int64 i = 0; i < measuredLength; ++i)
-    {
-        if (i % stopCheckInterval == 0 && stopRequested (shouldStop))
+        if (shouldStop())
             return false;
-
-        const auto y = highPass.process (shelf.process ((double) samples[i]));
-        const auto segment = i / hop;
-        const auto offset = i % hop;
-        segmentSum[(size_t) segment] += y * y;
-        if (offset < remainder)
-            partialSum[(size_t) segment] += y * y;
-    }
-    juce::ignoreUnused (length);
-
-    for (juce::int64 j = 0; j < numBlocks; ++j)
-    {
-        double sum = 0.0;
-        for (juce::int64 k = 0; k < segmentsPerBlock; ++k)
-            sum += segmentSum[(size_t) (j + k)];
-        sum += partialSum[(size_t) (j + segmentsPerBlock)];
-        blockPower[(size_t) j] += sum / (double) blockLength;
+        feed (start, std::min (stopCheckInterval, length - start));
     }
     return true;
 }
 
-// ITU-R BS.1770-4 Annex 2 interpolation filter, phases 0 and 2; phases 1 and 3
-// are these reversed.
-constexpr std::array<double, 12> phase0 { 0.0017089843750, 0.0109863281250, -0.0196533203125, 0.0332031250000,
-                                          -0.0594482421875, 0.1373291015625, 0.9721679687500, -0.1022949218750,
-                                          0.0476074218750, -0.0266113281250, 0.0148925781250, -0.0083007812500 };
-constexpr std::array<double, 12> phase2 { -0.0189208984375, 0.0330810546875, -0.0582275390625, 0.1015625000000,
-                                          -0.2003173828125, 0.7797851562500, 0.4650878906250, -0.1665039062500,
-                                          0.0891113281250, -0.0517578125000, 0.0292968750000, -0.0291748046875 };
-
-std::array<std::array<double, 12>, 4> makePhases()
+/** Pointers to every channel of buffer, from sample start. */
+std::vector<const float*> channelsFrom (const juce::AudioBuffer<float>& buffer, int start)
 {
-    std::array<std::array<double, 12>, 4> phases {};
-    phases[0] = phase0;
-    phases[2] = phase2;
-    for (size_t k = 0; k < 12; ++k)
+    std::vector<const float*> channels ((size_t) buffer.getNumChannels());
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        channels[(size_t) c] = buffer.getReadPointer (c, start);
+    return channels;
+}
+
+bool measureLoudnessInto (GatedLoudness& meter, const juce::AudioBuffer<float>& buffer,
+                          const std::function<bool()>& shouldStop)
+{
+    return feedInPieces (buffer.getNumSamples(), shouldStop, [&] (int start, int count) {
+        meter.addPiece (channelsFrom (buffer, start).data(), count);
+    });
+}
+
+bool measureChannelsInto (TruePeakMeter& meter, const juce::AudioBuffer<float>& buffer, int firstChannel,
+                          int endChannel, const std::function<bool()>& shouldStop)
+{
+    for (int c = firstChannel; c < endChannel; ++c)
+        if (! feedInPieces (buffer.getNumSamples(), shouldStop, [&] (int start, int count) {
+                meter.addChannelPiece (c, buffer.getReadPointer (c, start), count);
+            }))
+            return false;
+    return true;
+}
+
+/** Runs side (on a second thread when one can be had) and main (here);
+    returns both results. */
+template <typename Side, typename Main>
+std::pair<bool, bool> runBeside (Side&& side, Main&& main)
+{
+    bool sideResult = false;
+    std::thread thread;
+    try
     {
-        phases[1][k] = phase2[11 - k];
-        phases[3][k] = phase0[11 - k];
+        thread = std::thread ([&] { sideResult = side(); });
     }
-    return phases;
+    catch (const std::system_error&)
+    {
+    }
+    const auto mainResult = main();
+    if (thread.joinable())
+        thread.join();
+    else
+        sideResult = side();
+    return { sideResult, mainResult };
+}
+
+/** shouldStop made safe to poll from two threads: one of them polls the
+    caller's, the other reads what it last said. */
+struct SharedStop
+{
+    explicit SharedStop (const LoudnessAnalyzer::ShouldStop& s) : callerStop (s) {}
+
+    std::function<bool()> polling()
+    {
+        return [this] {
+            if (callerStop != nullptr && callerStop())
+                stopped = true;
+            return stopped.load();
+        };
+    }
+    std::function<bool()> reading()
+    {
+        return [this] { return stopped.load(); };
+    }
+
+    const LoudnessAnalyzer::ShouldStop& callerStop;
+    std::atomic<bool> stopped { false };
+};
+
+// Two threads pay only when there is enough work to share.
+constexpr int minParallelLength = 1 << 16;
+
+bool worthASecondThread (const juce::AudioBuffer<float>& buffer)
+{
+    return buffer.getNumSamples() >= minParallelLength && std::thread::hardware_concurrency() > 1;
 }
 } // namespace
 
 double LoudnessAnalyzer::measureIntegratedLUFS (const juce::AudioBuffer<float>& buffer, double sampleRate,
                                                 const ShouldStop& shouldStop)
 {
-    const auto length = (juce::int64) buffer.getNumSamples();
-    if (! (sampleRate > 0.0) || buffer.getNumChannels() < 1 || length < 1)
-        return noValue;
-
-    const auto blockLength = (juce::int64) std::round (0.4 * sampleRate);
-    const auto hop = (juce::int64) std::round (0.1 * sampleRate);
-    if (blockLength <= 0 || hop <= 0 || length < blockLength)
-        return noValue;
-
-    const auto numBlocks = (length - blockLength) / hop + 1;
-    std::vector<double> blockPower ((size_t) numBlocks, 0.0);
-
-    const auto measuredChannels = std::min (buffer.getNumChannels(), 2);
-    for (int c = 0; c < measuredChannels; ++c)
-        if (! accumulateBlockPowers (buffer.getReadPointer (c), length, sampleRate, blockLength, hop, blockPower,
-                                     shouldStop))
-            return noValue;
-
-    // A mono track counts as the same signal on two channels.
-    if (buffer.getNumChannels() == 1)
-        for (auto& z : blockPower)
-            z *= 2.0;
-
-    double sum = 0.0;
-    juce::int64 kept = 0;
-    for (auto z : blockPower)
-        if (loudnessOf (z) > -70.0)
-        {
-            sum += z;
-            ++kept;
-        }
-    if (kept == 0)
-        return noValue;
-
-    const auto relativeGate = loudnessOf (sum / (double) kept) - 10.0;
-
-    sum = 0.0;
-    kept = 0;
-    for (auto z : blockPower)
-    {
-        const auto l = loudnessOf (z);
-        if (l > relativeGate && l > -70.0)
-        {
-            sum += z;
-            ++kept;
-        }
-    }
-    if (kept == 0)
-        return noValue;
-
-    return loudnessOf (sum / (double) kept);
+    GatedLoudness meter (buffer.getNumChannels(), sampleRate);
+    SharedStop stop (shouldStop);
+    return measureLoudnessInto (meter, buffer, stop.polling()) ? meter.getIntegratedLUFS() : noValue;
 }
 
 double LoudnessAnalyzer::measureTruePeakDBTP (const juce::AudioBuffer<float>& buffer, double sampleRate,
                                               const ShouldStop& shouldStop)
 {
-    const auto length = buffer.getNumSamples();
-    if (buffer.getNumChannels() < 1 || length < 1)
-        return noValue;
+    TruePeakMeter meter (buffer.getNumChannels(), sampleRate);
+    SharedStop stop (shouldStop);
+    const auto channels = buffer.getNumChannels();
+    if (channels < 2 || ! worthASecondThread (buffer))
+        return measureChannelsInto (meter, buffer, 0, channels, stop.polling()) ? meter.getTruePeakDBTP() : noValue;
 
-    static const auto phases = makePhases();
-    std::array<int, 4> active { 0, 1, 2, 3 };
-    int numActive = 4;
-    if (sampleRate >= 176000.0)
-        numActive = 0;
-    else if (sampleRate >= 88000.0)
+    // Channels are independent: half of them on a second thread.
+    const auto half = channels / 2;
+    const auto [sideDone, mainDone] = runBeside (
+        [&] { return measureChannelsInto (meter, buffer, half, channels, stop.reading()); },
+        [&] { return measureChannelsInto (meter, buffer, 0, half, stop.polling()); });
+    return sideDone && mainDone && ! stop.stopped ? meter.getTruePeakDBTP() : noValue;
+}
+
+LoudnessAnalyzer::Measurements LoudnessAnalyzer::measure (const juce::AudioBuffer<float>& buffer, double sampleRate,
+                                                          const ShouldStop& shouldStop)
+{
+    GatedLoudness loudness (buffer.getNumChannels(), sampleRate);
+    TruePeakMeter truePeak (buffer.getNumChannels(), sampleRate);
+    SharedStop stop (shouldStop);
+    const auto measurePeak = [&] (const std::function<bool()>& s) {
+        return measureChannelsInto (truePeak, buffer, 0, buffer.getNumChannels(), s);
+    };
+
+    bool peakDone = false, loudnessDone = false;
+    if (worthASecondThread (buffer))
+        std::tie (peakDone, loudnessDone) = runBeside ([&] { return measurePeak (stop.reading()); },
+                                                       [&] { return measureLoudnessInto (loudness, buffer, stop.polling()); });
+    else
     {
-        active = { 0, 2, 0, 0 };
-        numActive = 2;
+        loudnessDone = measureLoudnessInto (loudness, buffer, stop.polling());
+        peakDone = loudnessDone && measurePeak (stop.polling());
     }
 
-    float maximum = 0.0f;
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-    {
-        const auto* x = buffer.getReadPointer (c);
-        std::array<float, 16> history {}; // ring of the latest inputs, newest at 'head'
-        int head = 0;
-
-        for (int n = 0; n < length; ++n)
-        {
-            if (n % stopCheckInterval == 0 && stopRequested (shouldStop))
-                return noValue;
-
-            head = (head + 1) & 15;
-            history[(size_t) head] = x[n];
-            maximum = std::max (maximum, std::abs (x[n]));
-
-            for (int a = 0; a < numActive; ++a)
-            {
-                const auto& h = phases[(size_t) active[(size_t) a]];
-                double y = 0.0;
-                for (int k = 0; k < 12; ++k)
-                    y += h[(size_t) k] * (double) history[(size_t) ((head - k) & 15)];
-                maximum = std::max (maximum, std::abs ((float) y));
-            }
-        }
-    }
-
-    return maximum > 0.0f ? 20.0 * std::log10 ((double) maximum) : noValue;
+    if (! peakDone || ! loudnessDone || stop.stopped)
+        return {};
+    return { loudness.getIntegratedLUFS(), truePeak.getTruePeakDBTP() };
 }

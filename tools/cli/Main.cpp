@@ -5,10 +5,13 @@
 #include "PluginProcessor.h"
 #include "TrackDecoder.h"
 #include "analysis/LoudnessAnalyzer.h"
+#include "analysis/LoudnessMeter.h"
 #include "blind/BlindOrder.h"
 #include "export/ExportWriter.h"
 
+#include <cmath>
 #include <cstdio>
+#include <emmintrin.h>
 #include <iostream>
 
 namespace
@@ -93,14 +96,75 @@ int forEachReadableFile (const CommandLine& commandLine, Action&& action)
     return status;
 }
 
+/** Whether any of the first count samples is NaN or infinite: x * 0 is 0
+    for every finite x and NaN otherwise, and a NaN stays in the sum. */
+bool hasNonFiniteSamples (const juce::AudioBuffer<float>& buffer, int count)
+{
+    const auto zero = _mm_setzero_ps();
+    auto sum = zero;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        const auto* samples = buffer.getReadPointer (c);
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
+            sum = _mm_add_ps (sum, _mm_mul_ps (_mm_loadu_ps (samples + i), zero));
+        for (; i < count; ++i)
+            if (! std::isfinite (samples[i]))
+                return true;
+    }
+    return _mm_movemask_ps (_mm_cmpunord_ps (sum, sum)) != 0;
+}
+
+/** The file read and measured piece by piece, at its own rate, as a slot
+    would measure the decoded track (its first two channels, non-finite
+    samples as 0): memory stays that of one piece whatever the length. */
+std::optional<LoudnessAnalyzer::Measurements> measureStreamed (juce::AudioFormatReader& reader, double rate)
+{
+    constexpr int pieceLength = 1 << 17;
+    const auto channels = std::min ((int) reader.numChannels, 2);
+    juce::AudioBuffer<float> piece (channels, pieceLength);
+    LoudnessMeter meter (channels, rate);
+    for (juce::int64 start = 0; start < reader.lengthInSamples; start += pieceLength)
+    {
+        const auto count = (int) std::min<juce::int64> (pieceLength, reader.lengthInSamples - start);
+        if (! reader.read (&piece, 0, count, start, true, true))
+            return std::nullopt;
+        if (hasNonFiniteSamples (piece, count))
+            TrackDecoder::zeroNonFiniteSamples (piece);
+        meter.addPiece (piece.getArrayOfReadPointers(), count);
+    }
+    return LoudnessAnalyzer::Measurements { meter.getIntegratedLUFS(), meter.getTruePeakDBTP() };
+}
+
 int runMeasure (const CommandLine& commandLine)
 {
     juce::AudioFormatManager formatManager;
     formatManager.registerBasicFormats();
 
     return forEachReadableFile (commandLine, [&] (const juce::String& path, const juce::File& file) {
-        // The decoder and resampler a slot loads with, then the slot's measurements.
         juce::String whyNot;
+        auto reader = TrackDecoder::openTrackReader (formatManager, file, whyNot);
+        if (reader == nullptr)
+        {
+            reportFileError (path, whyNot);
+            return false;
+        }
+
+        // At the file's own rate nothing needs the whole track at once.
+        if (! commandLine.rate || std::abs (*commandLine.rate - reader->sampleRate) < 1.0)
+        {
+            const auto measured = measureStreamed (*reader, commandLine.rate.value_or (reader->sampleRate));
+            if (! measured)
+            {
+                reportFileError (path, "cannot be decoded as audio");
+                return false;
+            }
+            printLine (path + "\t" + formatLevel (measured->integratedLUFS) + "\t" + formatLevel (measured->truePeakDBTP));
+            return true;
+        }
+        reader.reset();
+
+        // The decoder and resampler a slot loads with, then the slot's measurements.
         auto decoded = TrackDecoder::decodeFile (formatManager, file, whyNot);
         if (! decoded)
         {
@@ -114,8 +178,8 @@ int runMeasure (const CommandLine& commandLine)
             reportFileError (path, "too long to resample to " + juce::String ((juce::int64) rate) + " Hz");
             return false;
         }
-        printLine (path + "\t" + formatLevel (LoudnessAnalyzer::measureIntegratedLUFS (buffer, rate)) + "\t"
-                   + formatLevel (LoudnessAnalyzer::measureTruePeakDBTP (buffer, rate)));
+        const auto measured = LoudnessAnalyzer::measure (buffer, rate);
+        printLine (path + "\t" + formatLevel (measured.integratedLUFS) + "\t" + formatLevel (measured.truePeakDBTP));
         return true;
     });
 }
