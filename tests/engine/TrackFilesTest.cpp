@@ -93,7 +93,7 @@ TEST (TrackFiles, ReadableAudioIsRecognisedByItsContent)
     const auto out = [&] (const char* name) { return path (temp.file (name)); };
     const Case cases[] = {
         { "sox default.aifc", { "sox", src, out ("sox default.aifc") }, "AIFF file", 1e-6f },
-        { "vorbis.oga", { "sox", src, "-t", "ogg", out ("vorbis.oga") }, "Ogg-Vorbis file", 0.05f },
+        { "vorbis.oga", { "sox", "-R", src, "-t", "ogg", out ("vorbis.oga") }, "Ogg-Vorbis file", 0.05f },
         { "wav.wave", { "cp", src, out ("wav.wave") }, "WAV file", 0.0f },
         { "no extension", { "cp", src, out ("no extension") }, "WAV file", 0.0f },
         { "mp3 named.wav", { "lame", "--quiet", "-V2", src, out ("mp3 named.wav") }, "MP3 file", 0.05f },
