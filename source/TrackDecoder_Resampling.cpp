@@ -41,6 +41,14 @@ juce::int64 resampledLength (juce::int64 sourceLength, double sourceRate, double
 bool resample (const juce::AudioBuffer<float>& source, double sourceRate, double targetRate,
                juce::AudioBuffer<float>& dest)
 {
+    juce::String ignored;
+    return resample (source, sourceRate, targetRate, dest, ignored);
+}
+
+bool resample (const juce::AudioBuffer<float>& source, double sourceRate, double targetRate,
+               juce::AudioBuffer<float>& dest, juce::String& whyNot)
+{
+    whyNot = "cannot be resampled to " + juce::String ((juce::int64) targetRate) + " Hz";
     if (! (sourceRate > 0.0) || ! (targetRate > 0.0))
         return false;
 
@@ -49,12 +57,17 @@ bool resample (const juce::AudioBuffer<float>& source, double sourceRate, double
         if (std::abs (sourceRate - targetRate) < 1.0)
         {
             dest.makeCopyOf (source);
+            whyNot.clear();
             return true;
         }
 
         const auto newLength = resampledLength (source.getNumSamples(), sourceRate, targetRate);
         if (newLength < 0 || newLength > maxSampleCount)
+        {
+            whyNot = "is too long to resample to " + juce::String ((juce::int64) targetRate)
+                     + " Hz: more than 2^31 samples";
             return false;
+        }
 
         juce::AudioBuffer<float> result;
         result.setSize (source.getNumChannels(), (int) newLength);
@@ -64,10 +77,12 @@ bool resample (const juce::AudioBuffer<float>& source, double sourceRate, double
                                    result.getWritePointer (c), (int) newLength))
                 return false;
         dest = std::move (result);
+        whyNot.clear();
         return true;
     }
     catch (const std::bad_alloc&)
     {
+        whyNot = "cannot be resampled: not enough memory";
         return false;
     }
 }
