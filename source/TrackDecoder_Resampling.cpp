@@ -3,12 +3,29 @@
 #include <soxr.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <new>
 
 namespace
 {
 constexpr juce::int64 maxSampleCount = std::numeric_limits<int>::max();
+
+// libsoxr does not check its own allocations (filter tables and buffers, a
+// few megabytes) and crashes when one fails: it is called only when this
+// much memory can be had, and given back to it.
+constexpr size_t soxrHeadroomBytes = 64 << 20;
+
+bool memoryAvailable (size_t bytes)
+{
+    auto* block = static_cast<volatile char*> (std::malloc (bytes));
+    if (block == nullptr)
+        return false;
+    block[0] = 1; // used, so the allocation is not optimised away
+    block[bytes - 1] = 1;
+    std::free (const_cast<char*> (block));
+    return true;
+}
 } // namespace
 
 namespace TrackDecoder
@@ -71,6 +88,8 @@ bool resample (const juce::AudioBuffer<float>& source, double sourceRate, double
 
         juce::AudioBuffer<float> result;
         result.setSize (source.getNumChannels(), (int) newLength);
+        if (! memoryAvailable (soxrHeadroomBytes))
+            throw std::bad_alloc();
         result.clear();
         for (int c = 0; c < source.getNumChannels(); ++c)
             if (! resampleChannel (source.getReadPointer (c), source.getNumSamples(), sourceRate, targetRate,
