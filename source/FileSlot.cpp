@@ -14,12 +14,14 @@ void FileSlot::clear()
     matchGainDb = 0.0;
 }
 
-void FileSlot::buildPeaks()
+void FileSlot::buildPeaks() { peaks = computePeaks (buffer); }
+
+std::vector<float> FileSlot::computePeaks (const juce::AudioBuffer<float>& buffer)
 {
-    peaks.assign (numPeaks, 0.0f);
+    std::vector<float> peaks (numPeaks, 0.0f);
     const auto length = (juce::int64) buffer.getNumSamples();
     if (buffer.getNumChannels() < 1 || length < 1)
-        return;
+        return peaks;
 
     for (int b = 0; b < numPeaks; ++b)
     {
@@ -31,4 +33,5 @@ void FileSlot::buildPeaks()
                 peak = std::max (peak, std::abs (buffer.getSample (c, i)));
         peaks[(size_t) b] = peak;
     }
+    return peaks;
 }

@@ -30,4 +30,7 @@ struct FileSlot
 
     /** Fills peaks from buffer: the largest absolute value of each of 512 equal ranges. */
     void buildPeaks();
+
+    /** The 512 peaks of a buffer, as buildPeaks stores them. */
+    static std::vector<float> computePeaks (const juce::AudioBuffer<float>& buffer);
 };

@@ -284,22 +284,41 @@ int QuillaneAudioProcessor::countLoadedSlots() const
 //==============================================================================
 void QuillaneAudioProcessor::loadFileIntoSlot (int slotIndex, const juce::File& file)
 {
+    juce::String ignored;
+    loadFileIntoSlot (slotIndex, file, ignored);
+}
+
+bool QuillaneAudioProcessor::loadFileIntoSlot (int slotIndex, const juce::File& file, juce::String& whyNot)
+{
+    whyNot = "cannot be loaded";
     if (slotIndex < 0 || slotIndex >= numSlots || ! (hostSampleRate > 0.0))
-        return;
+        return false;
 
-    auto decoded = TrackDecoder::decodeFile (formatManager, file);
+    auto decoded = TrackDecoder::decodeFile (formatManager, file, whyNot);
     if (! decoded)
-        return;
+        return false;
 
-    // Everything that can fail happens before the slot is touched, so a file
-    // that cannot be used leaves the slot as it was.
+    // Everything that can fail, running out of memory included, happens before
+    // the slot is touched, so a file that cannot be used leaves it as it was.
     juce::AudioBuffer<float> resampled;
-    if (! TrackDecoder::resample (decoded->buffer, decoded->sampleRate, hostSampleRate, resampled))
-        return;
+    if (! TrackDecoder::resample (decoded->buffer, decoded->sampleRate, hostSampleRate, resampled, whyNot))
+        return false;
 
-    // Measured before the lock: the audio thread stays silent while it is held.
-    const auto lufs = LoudnessAnalyzer::measureIntegratedLUFS (resampled, hostSampleRate);
-    const auto truePeakDb = LoudnessAnalyzer::measureTruePeakDBTP (resampled, hostSampleRate);
+    double lufs = FileSlot::noValue, truePeakDb = FileSlot::noValue;
+    std::vector<float> peaks;
+    try
+    {
+        // Measured before the lock: the audio thread stays silent while it is held.
+        lufs = LoudnessAnalyzer::measureIntegratedLUFS (resampled, hostSampleRate);
+        truePeakDb = LoudnessAnalyzer::measureTruePeakDBTP (resampled, hostSampleRate);
+        peaks = FileSlot::computePeaks (resampled);
+    }
+    catch (const std::bad_alloc&)
+    {
+        whyNot = "cannot be measured: not enough memory";
+        return false;
+    }
+    auto fileName = file.getFileName();
 
     // A running match reads the slot buffers and would publish gains for a set
     // of tracks that no longer exists.
@@ -311,13 +330,15 @@ void QuillaneAudioProcessor::loadFileIntoSlot (int slotIndex, const juce::File& 
     slot.clear();
     slot.sourceBuffer = std::move (decoded->buffer);
     slot.sourceSampleRate = decoded->sampleRate;
-    slot.fileName = file.getFileName();
+    slot.fileName = std::move (fileName);
     slot.loaded = true;
     slot.buffer = std::move (resampled);
-    slot.buildPeaks();
+    slot.peaks = std::move (peaks);
     slot.lufs = lufs;
     slot.truePeakDb = truePeakDb;
     dropMatchState();
+    whyNot.clear();
+    return true;
 }
 
 void QuillaneAudioProcessor::resampleSlotToHostRate (FileSlot& slot)

@@ -98,6 +98,9 @@ public:
     //==============================================================================
     // Loading. Message thread.
     void loadFileIntoSlot (int slotIndex, const juce::File& file);
+    /** The same, true when the slot took the file; otherwise the slot is as it
+        was and whyNot says why, as a phrase to follow the file's name. */
+    bool loadFileIntoSlot (int slotIndex, const juce::File& file, juce::String& whyNot);
     void resampleSlotToHostRate (FileSlot& slot);
     void clearSlot (int slotIndex);
     int countLoadedSlots() const;

@@ -10,6 +10,9 @@ struct DecodedAudio
     juce::AudioBuffer<float> buffer;
     double sampleRate = 0.0;
     juce::String formatName; // of the reader that decoded it, such as "WAV file"
+    /** What was wrong with a file that still decoded, as a phrase to follow
+        its name (a header claiming another length); empty for a sound file. */
+    juce::String warning;
 };
 
 /** Decoding and resampling of whole tracks, shared by the processor and the
@@ -27,7 +30,10 @@ constexpr double maxSampleRate = 1536000.0;
 /** Decodes the file, or returns nothing when it cannot be read, claims more
     audio than the file can hold, or does not fit a 32-bit sample count.
     The reader is chosen by the extension first, then by content among all
-    registered formats. WAV files with unknown (0 or 0xFFFFFFFF) RIFF sizes
+    registered formats. The track is as long as what really decodes: a
+    header's sample count is never trusted for the length or an allocation,
+    and a FLAC header that disagrees with its stream is named in the
+    result's warning. WAV files with unknown (0 or 0xFFFFFFFF) RIFF sizes
     are read to their end; 64-bit float WAV files load; MP3 files are trimmed
     of the encoder delay and padding their LAME header records. */
 std::optional<DecodedAudio> decodeFile (juce::AudioFormatManager& formatManager, const juce::File& file);
@@ -45,6 +51,10 @@ std::optional<DecodedAudio> decodeFile (juce::AudioFormatManager& formatManager,
 std::unique_ptr<juce::AudioFormatReader> openTrackReader (juce::AudioFormatManager& formatManager,
                                                           const juce::File& file, juce::String& whyNot);
 
+/** True for a regular file (or a link to one): never a FIFO or a device,
+    which could block a reader or never end. */
+bool isRegularFile (const juce::File& file);
+
 /** Length of a source of sourceLength samples resampled from sourceRate to
     targetRate, in 64 bits (it may not fit an int). */
 juce::int64 resampledLength (juce::int64 sourceLength, double sourceRate, double targetRate);
@@ -55,6 +65,11 @@ juce::int64 resampledLength (juce::int64 sourceLength, double sourceRate, double
     would not fit a 32-bit count, cannot be allocated or the resampler fails. */
 bool resample (const juce::AudioBuffer<float>& source, double sourceRate, double targetRate,
                juce::AudioBuffer<float>& dest);
+
+/** The same, with the reason for a refusal in whyNot (a phrase to follow the
+    file's name, such as "cannot be resampled: not enough memory"). */
+bool resample (const juce::AudioBuffer<float>& source, double sourceRate, double targetRate,
+               juce::AudioBuffer<float>& dest, juce::String& whyNot);
 
 /** Band-limited resampling of one channel (libsoxr, very high quality,
     linear phase) into outputLength samples: output sample i is the input

@@ -2,6 +2,36 @@
 
 #include "PluginProcessor.h"
 #include "blind/RowMapping.h"
+#include "export/ExclusiveFile.h"
+#include "export/StoredNameWav.h"
+
+namespace
+{
+// File names are limited to 255 bytes on disk; a letter, a number in brackets
+// and ".wav" must still fit after the name and its "_".
+constexpr int maxNameFieldBytes = 255 - 16;
+
+/** text cut at a character boundary to at most maxBytes of UTF-8. */
+juce::String limitToUtf8Bytes (const juce::String& text, int maxBytes)
+{
+    auto result = text;
+    while ((int) result.getNumBytesAsUTF8() > maxBytes)
+        result = result.dropLastCharacters (1);
+    return result;
+}
+
+/** The bytes every file's stored name and JUNK padding take: the longest
+    name's chunk and an empty JUNK chunk, so that all files of one export
+    have one size and none tells its original by its length. */
+juce::int64 storedNameSpace (const QuillaneAudioProcessor& processor)
+{
+    juce::int64 longest = 0;
+    for (const auto& slot : processor.slots)
+        if (slot.loaded)
+            longest = std::max (longest, StoredNameWav::chunkBytes (slot.fileName));
+    return longest + StoredNameWav::junkHeaderBytes;
+}
+} // namespace
 
 ExportWriter::Result ExportWriter::writeFiles (QuillaneAudioProcessor& processor, const std::vector<int>& trackOrder,
                                                const juce::String& nameText, const juce::File& folder)
@@ -15,8 +45,8 @@ ExportWriter::Result ExportWriter::writeFiles (QuillaneAudioProcessor& processor
 
     const auto prefix = makePrefix (nameText);
     const auto length = processor.getTimelineLengthSamples();
-    // Slot buffers hold int counts, so the longest one fits an int too.
-    juce::AudioBuffer<float> out (exportChannelCount (processor), (int) length);
+    const auto channels = exportChannelCount (processor);
+    const auto nameSpace = storedNameSpace (processor);
 
     for (int row = 0; row < QuillaneAudioProcessor::numSlots; ++row)
     {
@@ -27,13 +57,34 @@ ExportWriter::Result ExportWriter::writeFiles (QuillaneAudioProcessor& processor
         if (! slot.loaded)
             continue;
 
-        renderTrack (slot.buffer, exportGain (processor, slotIndex), out);
         const auto base = prefix + juce::String::charToString ((juce::juce_wchar) ('A' + row));
-        const auto file = folder.getNonexistentChildFile (base, ".wav");
-        if (processor.writeWav (out, file, slot.fileName))
-            result.written.push_back (file);
+        juce::String whyNot;
+        const auto reserved = ExclusiveFile::createFreeChild (folder, base, ".wav", whyNot);
+        if (! reserved)
+        {
+            result.failed.push_back (folder.getChildFile (base + ".wav"));
+            result.failureReasons.push_back (whyNot);
+            continue;
+        }
+
+        // Rendered block by block: a whole-length buffer per export would be
+        // one more copy of the longest track in memory.
+        const auto gain = exportGain (processor, slotIndex);
+        const auto render = [&slot, gain] (juce::AudioBuffer<float>& block, juce::int64 start) {
+            renderBlock (slot.buffer, gain, start, block);
+        };
+        const auto outcome = StoredNameWav::writeReservedWav (render, channels, length, processor.hostSampleRate,
+                                                              *reserved, slot.fileName, nameSpace);
+        if (outcome.ok)
+        {
+            result.written.push_back (*reserved);
+            result.clippedSamples.push_back (outcome.clippedSamples);
+        }
         else
-            result.failed.push_back (file);
+        {
+            result.failed.push_back (*reserved);
+            result.failureReasons.push_back (outcome.whyNot);
+        }
     }
     return result;
 }
@@ -45,7 +96,7 @@ ExportWriter::Result ExportWriter::writeFiles (QuillaneAudioProcessor& processor
 
 juce::String ExportWriter::makePrefix (const juce::String& nameText)
 {
-    const auto legal = juce::File::createLegalFileName (nameText.trim());
+    const auto legal = limitToUtf8Bytes (juce::File::createLegalFileName (nameText.trim()), maxNameFieldBytes);
     return legal.isEmpty() ? juce::String() : legal + "_";
 }
 
@@ -68,12 +119,19 @@ int ExportWriter::exportChannelCount (const QuillaneAudioProcessor& processor)
 
 void ExportWriter::renderTrack (const juce::AudioBuffer<float>& track, float gain, juce::AudioBuffer<float>& out)
 {
+    renderBlock (track, gain, 0, out);
+}
+
+void ExportWriter::renderBlock (const juce::AudioBuffer<float>& track, float gain, juce::int64 start,
+                                juce::AudioBuffer<float>& out)
+{
     out.clear();
     const auto trackChannels = track.getNumChannels();
-    const auto numSamples = std::min (track.getNumSamples(), out.getNumSamples());
+    const auto available = std::max ((juce::int64) 0, (juce::int64) track.getNumSamples() - start);
+    const auto numSamples = (int) std::min (available, (juce::int64) out.getNumSamples());
     if (trackChannels == 0 || numSamples == 0)
         return;
 
     for (int c = 0; c < out.getNumChannels(); ++c)
-        out.copyFrom (c, 0, track.getReadPointer (std::min (c, trackChannels - 1)), numSamples, gain);
+        out.copyFrom (c, 0, track.getReadPointer (std::min (c, trackChannels - 1), (int) start), numSamples, gain);
 }

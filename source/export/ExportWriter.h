@@ -17,10 +17,15 @@ struct ExportWriter
     {
         std::vector<juce::File> written; // in row order
         std::vector<juce::File> failed;  // files that writeWav refused; none of them exists
+        std::vector<juce::String> failureReasons; // one per failed file: why, as a phrase to follow its name
+        std::vector<juce::int64> clippedSamples;  // one per written file: samples clipped at full scale
     };
 
     /** Writes every loaded row into folder (created when missing), never
-        overwriting a file. trackOrder maps rows to slots while it holds ten
+        overwriting a file: each name is taken atomically, the next numbered
+        one when it exists (even as a dangling link), so exports running at
+        once into one folder all succeed. The audio is rendered and written
+        block by block; all files of one export have the same size. trackOrder maps rows to slots while it holds ten
         entries; nameText is the optional name put before every letter. */
     static Result writeFiles (QuillaneAudioProcessor& processor, const std::vector<int>& trackOrder,
                               const juce::String& nameText, const juce::File& folder);
@@ -28,7 +33,8 @@ struct ExportWriter
     /** The same with the processor's own blind order and export name. */
     static Result writeFiles (QuillaneAudioProcessor& processor, const juce::File& folder);
 
-    /** "" for a name that is empty once trimmed and made legal, else that name and "_". */
+    /** "" for a name that is empty once trimmed and made legal, else that
+        name, cut to fit a 255-byte file name on disk, and "_". */
     static juce::String makePrefix (const juce::String& nameText);
 
     /** The slot's match gain times the ceiling while the match is on, else 1. */
@@ -40,4 +46,8 @@ struct ExportWriter
     /** Fills out (its size already set) with track times gain from its start,
         channel c taking track channel min(c, last); the rest stays silent. */
     static void renderTrack (const juce::AudioBuffer<float>& track, float gain, juce::AudioBuffer<float>& out);
+
+    /** The same for the block of the export that begins at sample start. */
+    static void renderBlock (const juce::AudioBuffer<float>& track, float gain, juce::int64 start,
+                             juce::AudioBuffer<float>& out);
 };

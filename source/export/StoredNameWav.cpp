@@ -1,8 +1,17 @@
 #include "StoredNameWav.h"
 
+#include "TrackDecoder.h"
+
+#include <cerrno>
 #include <cmath>
+#include <new>
 #include <cstring>
 #include <vector>
+
+#if ! JUCE_WINDOWS
+ #include <fcntl.h>
+ #include <unistd.h>
+#endif
 
 namespace
 {
@@ -32,28 +41,67 @@ std::optional<juce::uint32> readRiffSize (juce::InputStream& in)
     return juce::ByteOrder::littleEndianInt (header + 4);
 }
 
-/** Writes the buffer through the writer as 24-bit integers converted by
-    toInt24. JUCE's own float conversion scales positive samples by 2^31 - 1
-    and so lowers every positive sample above -6 dBFS by one step: an export
-    of a 24-bit source would not null against it. */
-bool writeInt24Samples (juce::AudioFormatWriter& writer, const juce::AudioBuffer<float>& buffer)
+/** Why the file cannot grow, found by trying to append one byte (the file
+    is deleted afterwards anyway): streams report a short write as no error,
+    so a full disk or a size limit would otherwise go unnamed. */
+juce::String probeWriteError (const juce::File& file)
+{
+#if JUCE_WINDOWS
+    juce::ignoreUnused (file);
+    return {};
+#else
+    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0)
+        return std::strerror (errno);
+    const char zero = 0;
+    const auto wrote = ::write (fd, &zero, 1);
+    const auto error = errno;
+    ::close (fd);
+    return wrote == 1 ? juce::String() : juce::String (std::strerror (error));
+#endif
+}
+
+/** A write error as a phrase: the system's text with a lower-case start. */
+juce::Result writeFailure (const juce::Result& status, const juce::File& file)
+{
+    auto text = status.failed() ? status.getErrorMessage() : juce::String();
+    if (text.isEmpty())
+        text = probeWriteError (file);
+    if (text.isEmpty())
+        return juce::Result::fail ("cannot be written");
+    return juce::Result::fail ("cannot be written: " + text.substring (0, 1).toLowerCase() + text.substring (1));
+}
+
+/** Writes the source through the writer as 24-bit integers converted by
+    toInt24, one block at a time, counting the samples beyond full scale.
+    JUCE's own float conversion scales positive samples by 2^31 - 1 and so
+    lowers every positive sample above -6 dBFS by one step: an export of a
+    24-bit source would not null against it. */
+bool writeInt24Samples (juce::AudioFormatWriter& writer, const StoredNameWav::BlockSource& source, int channels,
+                        juce::int64 length, juce::int64& clipped)
 {
     constexpr int blockSamples = 4096;
-    const auto channels = buffer.getNumChannels();
+    juce::AudioBuffer<float> block (channels, blockSamples);
     std::vector<std::vector<int>> scratch ((size_t) channels, std::vector<int> (blockSamples));
     std::vector<const int*> pointers ((size_t) channels + 1, nullptr); // null-terminated, as JUCE expects
     for (int c = 0; c < channels; ++c)
         pointers[(size_t) c] = scratch[(size_t) c].data();
 
-    for (int start = 0; start < buffer.getNumSamples(); start += blockSamples)
+    for (juce::int64 start = 0; start < length; start += blockSamples)
     {
-        const auto count = std::min (blockSamples, buffer.getNumSamples() - start);
+        const auto count = (int) std::min ((juce::int64) blockSamples, length - start);
+        block.setSize (channels, count, false, false, true);
+        source (block, start);
         for (int c = 0; c < channels; ++c)
         {
-            const auto* in = buffer.getReadPointer (c, start);
+            const auto* in = block.getReadPointer (c);
             auto* out = scratch[(size_t) c].data();
             for (int i = 0; i < count; ++i)
+            {
+                if (std::abs (in[i]) > 1.0f)
+                    ++clipped;
                 out[i] = StoredNameWav::toInt24 (in[i]) * 256; // the writer keeps the top 24 of 32 bits
+            }
         }
         if (! writer.write (pointers.data(), count))
             return false;
@@ -61,25 +109,53 @@ bool writeInt24Samples (juce::AudioFormatWriter& writer, const juce::AudioBuffer
     return true;
 }
 
-bool writeAudio (const juce::AudioBuffer<float>& buffer, double sampleRate, const juce::File& file)
+/** True when the file holds as many bytes as its RIFF size says. */
+bool fits (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    const auto riffSize = readRiffSize (in);
+    return riffSize && (juce::int64) *riffSize == in.getTotalLength() - 8;
+}
+
+juce::Result writeAudio (const StoredNameWav::BlockSource& source, int channels, juce::int64 length, double sampleRate,
+                         const juce::File& file, juce::int64& clipped)
 {
     juce::WavAudioFormat wav;
     auto stream = std::make_unique<juce::FileOutputStream> (file, writeBufferBytes);
     if (stream->failedToOpen())
-        return false;
+        return writeFailure (stream->getStatus(), file);
 
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
-        stream.get(), sampleRate, (unsigned int) buffer.getNumChannels(), StoredNameWav::bitsPerSample, {}, 0));
+    auto* fileStream = stream.get();
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, StoredNameWav::bitsPerSample, {}, 0));
     if (writer == nullptr)
-        return false;
+        return juce::Result::fail ("cannot be written");
     stream.release(); // owned by the writer now
 
-    const auto wrote = writeInt24Samples (*writer, buffer);
+    auto wrote = writeInt24Samples (*writer, source, channels, length, clipped);
+    // Flushed here, while the stream can still say why a write failed.
+    fileStream->flush();
+    wrote = wrote && ! fileStream->getStatus().failed();
+    const auto status = fileStream->getStatus();
     // Destroying the writer pads the data, rewrites the header and closes the
     // stream. Lost bytes there show up as a RIFF size that disagrees with the
     // file's length, which appendStoredName checks before touching the file.
     writer.reset();
-    return wrote;
+    if (! wrote)
+        return writeFailure (status, file);
+    if (! fits (file))
+        return writeFailure (juce::Result::ok(), file);
+    return juce::Result::ok();
+}
+
+/** A JUNK chunk of payloadBytes zeros, which every RIFF reader skips. */
+juce::MemoryBlock makeJunkChunk (juce::int64 payloadBytes)
+{
+    juce::MemoryOutputStream out;
+    out.write ("JUNK", 4);
+    out.writeInt ((int) payloadBytes);
+    out.writeRepeatedByte (0, (size_t) payloadBytes);
+    return out.getMemoryBlock();
 }
 
 /** The first byte of an n-byte sequence and the range its second byte must be
@@ -142,67 +218,122 @@ bool StoredNameWav::writeWav (const juce::AudioBuffer<float>& buffer, double sam
     if (! (sampleRate > 0.0) || buffer.getNumChannels() < 1 || ! file.deleteFile())
         return false;
 
-    if (writeAudio (buffer, sampleRate, file) && appendStoredName (file, originalName))
-        return true;
+    const auto copyBlock = [&buffer] (juce::AudioBuffer<float>& block, juce::int64 start) {
+        for (int c = 0; c < block.getNumChannels(); ++c)
+            block.copyFrom (c, 0, buffer, c, (int) start, block.getNumSamples());
+    };
+    return writeReservedWav (copyBlock, buffer.getNumChannels(), buffer.getNumSamples(), sampleRate, file, originalName)
+        .ok;
+}
 
-    // A file without its name, or with sizes that lie, must not look like an export.
-    file.deleteFile();
-    return false;
+StoredNameWav::WriteOutcome StoredNameWav::writeReservedWav (const BlockSource& source, int numChannels,
+                                                             juce::int64 length, double sampleRate,
+                                                             const juce::File& file, const juce::String& originalName,
+                                                             juce::int64 storedNameBytes)
+{
+    WriteOutcome outcome;
+    if (! (sampleRate > 0.0) || numChannels < 1 || length < 0)
+    {
+        outcome.whyNot = "cannot be written";
+        file.deleteFile();
+        return outcome;
+    }
+
+    auto result = juce::Result::ok();
+    try
+    {
+        result = writeAudio (source, numChannels, length, sampleRate, file, outcome.clippedSamples);
+        if (result.wasOk())
+            result = appendChunks (file, originalName, storedNameBytes);
+    }
+    catch (const std::bad_alloc&)
+    {
+        result = juce::Result::fail ("cannot be written: not enough memory");
+    }
+
+    outcome.ok = result.wasOk();
+    if (! outcome.ok)
+    {
+        // A file without its name, or with sizes that lie, must not look like an export.
+        outcome.whyNot = result.getErrorMessage();
+        file.deleteFile();
+    }
+    return outcome;
+}
+
+juce::int64 StoredNameWav::chunkBytes (const juce::String& originalName)
+{
+    const auto n = (juce::int64) originalName.getNumBytesAsUTF8();
+    return chunkHeaderBytes + n + (n & 1);
 }
 
 bool StoredNameWav::appendStoredName (const juce::File& file, const juce::String& originalName)
 {
-    const auto chunk = makeChunk (originalName);
+    return appendChunks (file, originalName, 0).wasOk();
+}
+
+juce::Result StoredNameWav::appendChunks (const juce::File& file, const juce::String& originalName,
+                                          juce::int64 storedNameBytes)
+{
+    auto chunk = makeChunk (originalName);
     if (chunk.isEmpty())
-        return false;
+        return juce::Result::fail ("cannot be written: the name is too long to store");
+    const auto padding = storedNameBytes - (juce::int64) chunk.getSize() - junkHeaderBytes;
+    if (padding >= 0)
+        chunk.append (makeJunkChunk (padding).getData(), (size_t) (padding + junkHeaderBytes));
 
     juce::int64 length = 0;
     {
         juce::FileInputStream in (file);
         if (! in.openedOk())
-            return false;
+            return writeFailure (in.getStatus(), file);
         length = in.getTotalLength();
         const auto riffSize = readRiffSize (in);
         // Anything else (RF64, a truncated or half-written file) would be
         // damaged by a 32-bit size rewrite.
         if (! riffSize || (juce::int64) *riffSize != length - 8)
-            return false;
+            return juce::Result::fail ("cannot be written: the audio did not reach the file whole");
     }
 
-    const auto chunkBytes = (juce::int64) chunk.getSize();
-    if (! fitsRiffSize (length, chunkBytes))
-        return false;
+    const auto bytes = (juce::int64) chunk.getSize();
+    if (! fitsRiffSize (length, bytes))
+        return juce::Result::fail ("cannot be written: too long for a WAV file");
 
-    const auto newLength = length + chunkBytes;
+    const auto newLength = length + bytes;
     {
         juce::FileOutputStream out (file, appendBufferBytes);
         if (out.failedToOpen())
-            return false;
+            return writeFailure (out.getStatus(), file);
 
         auto ok = out.setPosition (length) && out.write (chunk.getData(), chunk.getSize())
                   && out.setPosition (4) && out.writeInt ((int) (juce::uint32) (newLength - 8));
         out.flush();
         if (! ok || out.getStatus().failed())
-            return false;
+            return writeFailure (out.getStatus(), file);
     }
 
     // A short write is not always reported by the stream: the file itself
     // must show the new length and give the name back.
+    // Probed only once the write is known to have failed: the probe appends.
+    const auto lost = [&file] { return writeFailure (juce::Result::ok(), file); };
     if (file.getSize() != newLength)
-        return false;
+        return lost();
     {
         juce::FileInputStream in (file);
         const auto riffSize = readRiffSize (in);
         if (! riffSize || (juce::int64) *riffSize != newLength - 8)
-            return false;
+            return lost();
     }
     const auto stored = readStoredNameChunk (file);
-    return stored.has_value() && *stored == originalName;
+    return stored.has_value() && *stored == originalName ? juce::Result::ok() : lost();
 }
 
 //==============================================================================
 juce::String StoredNameWav::readStoredName (const juce::File& file, juce::AudioFormatManager& formatManager)
 {
+    // Opening a FIFO would block until someone writes to it.
+    if (! TrackDecoder::isRegularFile (file))
+        return {};
     if (auto name = readStoredNameChunk (file))
         return *name;
     return readNameFromMetadata (file, formatManager);

@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <functional>
 #include <optional>
 
 /** 24-bit WAV files that carry a track's original file name in a masked
@@ -24,6 +25,33 @@ struct StoredNameWav
     static bool writeWav (const juce::AudioBuffer<float>& buffer, double sampleRate, const juce::File& file,
                           const juce::String& originalName);
 
+    /** Fills block (its size already set) with the audio from sample start on. */
+    using BlockSource = std::function<void (juce::AudioBuffer<float>& block, juce::int64 start)>;
+
+    struct WriteOutcome
+    {
+        bool ok = false;
+        juce::String whyNot;             // on failure, a phrase to follow the file's name
+        juce::int64 clippedSamples = 0;  // samples beyond full scale, clipped
+    };
+
+    static constexpr juce::int64 junkHeaderBytes = 8;
+
+    /** Writes numChannels x length samples that source supplies block by
+        block (never the whole at once) as 24-bit PCM into file, which the
+        caller has created empty, then the stored-name chunk. When
+        storedNameBytes is at least the chunk's bytes plus junkHeaderBytes, a
+        JUNK chunk follows it so that the two take exactly storedNameBytes:
+        files of one export then have one size whatever their names. On
+        failure (whyNot says why: no space, permission, not enough memory...)
+        the file is deleted. */
+    static WriteOutcome writeReservedWav (const BlockSource& source, int numChannels, juce::int64 length,
+                                          double sampleRate, const juce::File& file, const juce::String& originalName,
+                                          juce::int64 storedNameBytes = 0);
+
+    /** The bytes the stored-name chunk of a name takes: header, payload, pad. */
+    static juce::int64 chunkBytes (const juce::String& originalName);
+
     /** Appends the chunk to a complete RIFF/WAVE file and rewrites its RIFF
         size. Refuses (false, file untouched) an RF64 file, a file whose RIFF
         size disagrees with its length, or a result that would not fit the
@@ -35,6 +63,11 @@ struct StoredNameWav
         an empty or unreadable one), else the "QEL_OriginalName" or "INAM"
         metadata of any format the manager can read, else empty. */
     static juce::String readStoredName (const juce::File& file, juce::AudioFormatManager& formatManager);
+
+    /** appendStoredName with a JUNK chunk after the name as writeReservedWav
+        adds it, and the reason for a failure. */
+    static juce::Result appendChunks (const juce::File& file, const juce::String& originalName,
+                                      juce::int64 storedNameBytes);
 
     /** Only the chunk walk: nothing when the file is no RIFF/WAVE file or has
         no chunk, an empty string for a chunk that cannot be read whole. */

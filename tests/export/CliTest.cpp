@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <future>
 #include <set>
+#include <unistd.h>
 
 using namespace exporttest;
 
@@ -415,34 +417,259 @@ TEST (Cli, ExportErrorsLeaveNoFiles)
     EXPECT_EQ (text.loadFileAsString(), "no audio");
 }
 
-TEST (Cli, ExportThatRunsOutOfSpaceRemovesWhatItWrote)
+TEST (Cli, ExportThatRunsOutOfSpaceRemovesWhatItWroteAndSaysWhy)
 {
     const auto prlimit = findProgram ("prlimit");
     if (prlimit == juce::File())
         GTEST_SKIP() << "prlimit is not installed";
 
     fixtures::TempFolder temp;
-    // Equal lengths, so the files differ only by their stored names.
     const juce::StringArray sources { writeSource (temp, "s.wav", 0.1f, 4800),
                                       writeSource (temp, juce::String::repeatedString ("long", 50) + ".wav", 0.1f, 4800) };
     const auto trial = temp.file ("trial");
     juce::StringArray args { "export", "--out", trial.getFullPathName() };
     args.addArray (sources);
     ASSERT_EQ (runCli (args).exitCode, 0);
-    juce::int64 smallest = std::numeric_limits<juce::int64>::max();
-    for (const auto& f : sortedWavFiles (trial))
-        smallest = std::min (smallest, juce::File (f).getSize());
+    const auto files = sortedWavFiles (trial);
+    ASSERT_EQ (files.size(), 2);
+    const auto size = juce::File (files[0]).getSize();
+    EXPECT_EQ (juce::File (files[1]).getSize(), size) << "files of one export have one size";
 
-    // Files may grow to the smaller export only: one file is written, the
-    // other fails, whichever letter each gets.
+    // Files may grow to one byte less than an export's: the first one written
+    // fails at its last bytes, and nothing is left.
+    // (The limit holds for the captured error output too: it needs a few hundred bytes.)
+    for (const auto limit : { size - 1, size / 2, (juce::int64) 1000 })
+    {
+        const auto out = temp.file ("out " + juce::String (limit));
+        juce::StringArray limited { prlimit.getFullPathName(), "--fsize=" + juce::String (limit), QUILLANE_CLI_PATH,
+                                    "export", "--out", out.getFullPathName() };
+        limited.addArray (sources);
+        const auto run = runProgram (limited, "trap '' XFSZ");
+        EXPECT_EQ (run.exitCode, 1) << run.err;
+        EXPECT_TRUE (run.err.contains ("cannot be written: file too large")) << limit << ": " << run.err;
+        EXPECT_TRUE (run.out.isEmpty());
+        EXPECT_TRUE (out.isDirectory());
+        EXPECT_TRUE (sortedWavFiles (out).isEmpty()) << limit;
+    }
+}
+
+//==============================================================================
+TEST (Cli, ExportUnderAnAddressSpaceLimitRefusesInsteadOfCrashing)
+{
+    fixtures::TempFolder temp;
+    // Three one-minute stereo tracks at 44.1 kHz: each takes about 44 MB once
+    // decoded and resampled, more while it is measured.
+    juce::StringArray sources;
+    for (int i = 0; i < 3; ++i)
+        sources.add (writeSource (temp, "track " + juce::String (i) + ".wav", 0.1f * (float) (i + 1), 60 * 44100));
+
+    // Limits from one where nothing fits to one where everything does:
+    // every run either succeeds or says it ran out of memory, and leaves nothing.
+    int refused = 0, succeeded = 0;
+    for (const auto limitMb : { 160, 260, 320, 380, 440, 520, 2000 })
+    {
+        const auto out = temp.file ("out " + juce::String (limitMb));
+        juce::StringArray args { "export", "--match", "--out", out.getFullPathName() };
+        args.addArray (sources);
+        const auto run = runCli (args, "ulimit -v " + juce::String (limitMb * 1024));
+        const auto files = sortedWavFiles (out);
+        if (run.exitCode == 0)
+        {
+            ++succeeded;
+            EXPECT_EQ (files.size(), 3) << limitMb;
+            for (const auto& f : files)
+                EXPECT_TRUE (readWithJuce (juce::File (f)).has_value()) << f;
+        }
+        else
+        {
+            ++refused;
+            EXPECT_EQ (run.exitCode, 1) << limitMb << " MB: " << run.err;
+            EXPECT_TRUE (run.err.contains ("not enough memory")) << limitMb << " MB: " << run.err;
+            EXPECT_TRUE (files.isEmpty()) << limitMb;
+        }
+    }
+    EXPECT_GT (refused, 0) << "no limit was low enough to refuse";
+    EXPECT_GT (succeeded, 0) << "no limit was high enough to export";
+}
+
+TEST (Cli, FlacThatClaimsAnHourIsAsLongAsItsAudio)
+{
+    fixtures::TempFolder temp;
+    const auto flac = temp.file ("lying.flac");
+    ASSERT_TRUE (fixtures::runTool ({ "sox", "-R", "-r", "48000", "-c", "2", "-n", "-b", "16", flac.getFullPathName(),
+                                      "synth", "24000s", "sine", "997", "vol", "0.5" }));
+    // STREAMINFO's 36-bit total sample count (bytes 21-25) set to 10^8.
+    juce::MemoryBlock bytes = readBytes (flac);
+    auto* b = static_cast<juce::uint8*> (bytes.getData()) + 18;
+    constexpr juce::int64 claimed = 100'000'000;
+    b[3] = (juce::uint8) ((b[3] & 0xF0) | ((claimed >> 32) & 0x0F));
+    for (int k = 0; k < 4; ++k)
+        b[4 + k] = (juce::uint8) ((claimed >> (8 * (3 - k))) & 0xFF);
+    ASSERT_TRUE (writeBytes (flac, bytes));
+
+    const auto info = runCli ({ "info", flac.getFullPathName() });
+    EXPECT_EQ (info.exitCode, 0) << info.err;
+    EXPECT_EQ (linesOf (info.out), juce::StringArray (juce::String (flac.getFullPathName() + "\tFLAC file\t48000\t2\t24000")));
+    EXPECT_EQ (linesOf (info.err), juce::StringArray (juce::String ("quillane-cli: " + flac.getFullPathName()
+                                                                    + ": is damaged: its header claims 100000000 samples, but 24000 decode")));
+
     const auto out = temp.file ("out");
-    juce::StringArray limited { prlimit.getFullPathName(), "--fsize=" + juce::String (smallest), QUILLANE_CLI_PATH,
-                                "export", "--out", out.getFullPathName() };
-    limited.addArray (sources);
-    const auto run = runProgram (limited, "trap '' XFSZ");
-    EXPECT_EQ (run.exitCode, 1) << run.err;
-    EXPECT_TRUE (run.err.contains ("cannot be written")) << run.err;
-    EXPECT_TRUE (run.out.isEmpty());
-    EXPECT_TRUE (out.isDirectory());
-    EXPECT_TRUE (sortedWavFiles (out).isEmpty());
+    const auto exported = runCli ({ "export", "--out", out.getFullPathName(), flac.getFullPathName() });
+    ASSERT_EQ (exported.exitCode, 0) << exported.err;
+    const auto written = readWithJuce (out.getChildFile ("A.wav"));
+    ASSERT_TRUE (written.has_value());
+    EXPECT_EQ (written->length, 24000) << "the export is not padded to the header's claim";
+}
+
+TEST (Cli, FilesOfOneExportHaveOneSizeWhateverTheirNames)
+{
+    fixtures::TempFolder temp;
+    const juce::StringArray sources { writeSource (temp, "a.wav", 0.1f, 4800, 48000.0),
+                                      writeSource (temp, "bb.wav", 0.1f, 4800, 48000.0),
+                                      writeSource (temp, juce::String::fromUTF8 ("a much longer original name, with ünïcödé.wav"), 0.1f, 4800, 48000.0) };
+    const auto out = temp.file ("out");
+    juce::StringArray args { "export", "--out", out.getFullPathName() };
+    args.addArray (sources);
+    const auto run = runCli (args);
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+
+    std::set<juce::int64> sizes;
+    std::set<juce::String> names;
+    for (const auto& f : sortedWavFiles (out))
+    {
+        sizes.insert (juce::File (f).getSize());
+        names.insert (StoredNameWav::readStoredNameChunk (juce::File (f)).value_or ("?"));
+        // Independent readers skip the padding and agree on the audio.
+        const auto sox = runProgram ({ "soxi", "-s", f });
+        EXPECT_EQ (sox.exitCode, 0) << sox.err;
+        EXPECT_EQ (sox.out.trim(), "4800");
+        const auto riff = readBytes (juce::File (f));
+        EXPECT_EQ ((juce::int64) littleEndian32 (riff, 4), (juce::int64) riff.getSize() - 8);
+    }
+    EXPECT_EQ (sizes.size(), 1u);
+    EXPECT_EQ (names.size(), 3u);
+    EXPECT_EQ (names.count ("?"), 0u);
+}
+
+TEST (Cli, EachExportFileIsTakenExclusively)
+{
+    fixtures::TempFolder temp;
+    const juce::StringArray sources { writeSource (temp, "one.wav", 0.1f, 3 * 48000, 48000.0),
+                                      writeSource (temp, "two.wav", 0.2f, 3 * 48000, 48000.0),
+                                      writeSource (temp, "three.wav", 0.3f, 3 * 48000, 48000.0) };
+    const auto out = temp.file ("out");
+    ASSERT_TRUE (out.createDirectory());
+    // A dangling link where the first file would go: never replaced, never followed.
+    const auto target = temp.file ("elsewhere.wav");
+    const auto link = out.getChildFile ("A.wav");
+    ASSERT_TRUE (target.createSymbolicLink (link, false));
+    ASSERT_FALSE (target.exists());
+
+    juce::StringArray args { "export", "--out", out.getFullPathName() };
+    args.addArray (sources);
+    // Two exports into one folder at once: both succeed, with six different files.
+    auto first = std::async (std::launch::async, [&] { return runCli (args); });
+    auto second = std::async (std::launch::async, [&] { return runCli (args); });
+    const auto a = first.get(), b = second.get();
+    ASSERT_EQ (a.exitCode, 0) << a.err;
+    ASSERT_EQ (b.exitCode, 0) << b.err;
+
+    juce::StringArray listed = linesOf (a.out);
+    listed.addArray (linesOf (b.out));
+    listed.sort (false);
+    EXPECT_EQ (listed.size(), 6);
+    std::set<juce::String> distinct (listed.begin(), listed.end());
+    EXPECT_EQ (distinct.size(), 6u);
+    for (const auto& f : listed)
+    {
+        EXPECT_FALSE (juce::File (f).isSymbolicLink()) << f;
+        EXPECT_TRUE (StoredNameWav::readStoredNameChunk (juce::File (f)).has_value()) << f;
+    }
+    EXPECT_FALSE (listed.contains (link.getFullPathName()));
+    EXPECT_TRUE (link.isSymbolicLink());
+    EXPECT_FALSE (target.exists()) << "the link was followed";
+}
+
+TEST (Cli, FifosAreRefusedAndPathsAreEscaped)
+{
+    fixtures::TempFolder temp;
+    const auto fifo = temp.file ("pipe.wav");
+    ASSERT_TRUE (fixtures::runTool ({ "mkfifo", fifo.getFullPathName() }));
+    const auto odd = writeSource (temp, "tab\there\nnewline \\ back.wav", 0.5f, 4410);
+    const auto escaped = temp.folder.getFullPathName() + "/tab\\there\\nnewline \\\\ back.wav";
+
+    for (const auto* command : { "measure", "info", "reveal" })
+    {
+        const auto run = runCli ({ command, fifo.getFullPathName(), odd });
+        EXPECT_EQ (run.exitCode, 1) << command;
+        EXPECT_EQ (linesOf (run.err), juce::StringArray (juce::String ("quillane-cli: " + fifo.getFullPathName() + ": is not a regular file")))
+            << command;
+        const auto lines = linesOf (run.out);
+        ASSERT_EQ (lines.size(), 1) << command << ": " << run.out;
+        EXPECT_EQ (lines[0].upToFirstOccurrenceOf ("\t", false, false), escaped) << command;
+    }
+}
+
+TEST (Cli, LongPrefixesFitTheFileSystemAndWriteFailuresSayWhy)
+{
+    fixtures::TempFolder temp;
+    const auto source = writeSource (temp, "only.wav", 0.1f, 4800, 48000.0);
+
+    // 90 three-byte characters: 270 bytes, more than a file name may hold.
+    const auto longName = juce::String::repeatedString (juce::String::fromUTF8 ("音"), 90);
+    const auto out = temp.file ("out");
+    const auto run = runCli ({ "export", "--name", longName, "--out", out.getFullPathName(), source });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    const auto files = sortedWavFiles (out);
+    ASSERT_EQ (files.size(), 1);
+    const auto name = juce::File (files[0]).getFileName();
+    EXPECT_LE (name.getNumBytesAsUTF8(), 255u);
+    EXPECT_TRUE (name.endsWith ("_A.wav")) << name;
+    EXPECT_TRUE (name.startsWith (juce::String::repeatedString (juce::String::fromUTF8 ("音"), 70))) << name;
+    // Numbered names still fit.
+    const auto again = runCli ({ "export", "--name", longName, "--out", out.getFullPathName(), source });
+    EXPECT_EQ (again.exitCode, 0) << again.err;
+
+    // A folder the user may not write to says so.
+    const auto setpriv = findProgram ("setpriv");
+    if (setpriv != juce::File() && geteuid() == 0)
+    {
+        const auto locked = temp.file ("locked");
+        ASSERT_TRUE (locked.createDirectory());
+        ASSERT_TRUE (temp.folder.setExecutePermission (true));
+        const auto denied = runProgram ({ setpriv.getFullPathName(), "--reuid=65534", "--regid=65534", "--clear-groups",
+                                          QUILLANE_CLI_PATH, "export", "--out", locked.getFullPathName(), source });
+        EXPECT_EQ (denied.exitCode, 1) << denied.err;
+        EXPECT_EQ (linesOf (denied.err), juce::StringArray (juce::String ("quillane-cli: " + locked.getChildFile ("A.wav").getFullPathName()
+                                                                          + ": cannot be written: permission denied")));
+    }
+}
+
+TEST (Cli, ClippedSamplesAreCountedPerFile)
+{
+    fixtures::TempFolder temp;
+    // +6 dBFS peaks in a float file, beside a track that stays below full scale.
+    const auto hot = writeSource (temp, "hot.wav", 2.0f, 4800, 48000.0);
+    const auto safe = writeSource (temp, "safe.wav", 0.5f, 4800, 48000.0);
+    const auto out = temp.file ("out");
+    const auto run = runCli ({ "export", "--out", out.getFullPathName(), hot, safe });
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+
+    juce::int64 expected = 0;
+    QuillaneAudioProcessor reference;
+    reference.prepareToPlay (48000.0, 512);
+    juce::String whyNot;
+    ASSERT_TRUE (reference.loadFileIntoSlot (0, juce::File (hot), whyNot)) << whyNot;
+    const auto& track = reference.slots[0].buffer;
+    for (int c = 0; c < track.getNumChannels(); ++c)
+        for (int i = 0; i < track.getNumSamples(); ++i)
+            expected += std::abs (track.getSample (c, i)) > 1.0f ? 1 : 0;
+    ASSERT_GT (expected, 0);
+
+    juce::String hotFile;
+    for (const auto& f : sortedWavFiles (out))
+        if (StoredNameWav::readStoredNameChunk (juce::File (f)) == juce::String ("hot.wav"))
+            hotFile = f;
+    EXPECT_EQ (linesOf (run.err), juce::StringArray (juce::String ("quillane-cli: " + hotFile + ": " + juce::String (expected)
+                                                                   + " samples clipped at full scale")));
 }

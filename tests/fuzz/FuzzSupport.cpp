@@ -1,12 +1,14 @@
 #include "FuzzSupport.h"
 
+#include <unistd.h>
+
 namespace fuzz
 {
 juce::File writeInput (const std::uint8_t* data, std::size_t size, const juce::String& extension)
 {
     static const auto folder = [] {
         auto f = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                     .getChildFile ("quillane-fuzz-" + juce::String (juce::Process::getCurrentProcessId()));
+                     .getChildFile ("quillane-fuzz-" + juce::String ((int) ::getpid()));
         f.createDirectory();
         return f;
     }();

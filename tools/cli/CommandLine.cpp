@@ -209,6 +209,10 @@ Sample rates from 8000 to 1536000 Hz; files with more than two channels are
 heard and measured by their first two.
 
 Options take their value as the next argument; '--' ends the options.
+Only regular files are read (a FIFO or device is refused). Paths are printed
+with backslash, tab, newline and other control characters escaped as \\, \t,
+\n and \xHH, so every line is one record. Exports whose samples exceed full
+scale say on stderr how many samples of each file were clipped.
 
 Exit status: 0 on success; 1 when a file could not be read or written (one
 line on stderr names the file and the reason); 2 for a usage error.

@@ -27,9 +27,27 @@ constexpr juce::int64 matchTimeoutMs = 30 * 60 * 1000;
 
 void printLine (const juce::String& text) { std::cout << text.toRawUTF8() << '\n'; }
 
+/** A path as one field of a tab-separated line: backslash, tab, newline and
+    other control characters escaped C-style, so every line is one record. */
+juce::String escapedPath (const juce::String& path)
+{
+    juce::String result;
+    for (auto p = path.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (c == '\\') result << "\\\\";
+        else if (c == '\t') result << "\\t";
+        else if (c == '\n') result << "\\n";
+        else if (c == '\r') result << "\\r";
+        else if (c < 0x20 || c == 0x7F) result << "\\x" << juce::String::toHexString ((int) c).paddedLeft ('0', 2);
+        else result += c;
+    }
+    return result;
+}
+
 void reportFileError (const juce::String& path, const juce::String& reason)
 {
-    std::cerr << "quillane-cli: " << path.toRawUTF8() << ": " << reason.toRawUTF8() << std::endl;
+    std::cerr << "quillane-cli: " << escapedPath (path).toRawUTF8() << ": " << reason.toRawUTF8() << std::endl;
 }
 
 int usageError (const juce::String& reason)
@@ -67,9 +85,15 @@ juce::String withoutControlCharacters (const juce::String& name)
 
 bool checkReadable (const juce::String& path, const juce::File& file)
 {
-    if (! file.existsAsFile())
+    if (! file.exists())
     {
-        reportFileError (path, file.exists() ? "is not a file" : "no such file");
+        reportFileError (path, "no such file");
+        return false;
+    }
+    // A FIFO or device would block the reader or never end.
+    if (! TrackDecoder::isRegularFile (file))
+    {
+        reportFileError (path, "is not a regular file");
         return false;
     }
     if (! juce::FileInputStream (file).openedOk())
@@ -159,7 +183,8 @@ int runMeasure (const CommandLine& commandLine)
                 reportFileError (path, "cannot be decoded as audio");
                 return false;
             }
-            printLine (path + "\t" + formatLevel (measured->integratedLUFS) + "\t" + formatLevel (measured->truePeakDBTP));
+            printLine (escapedPath (path) + "\t" + formatLevel (measured->integratedLUFS) + "\t"
+                       + formatLevel (measured->truePeakDBTP));
             return true;
         }
         reader.reset();
@@ -171,15 +196,18 @@ int runMeasure (const CommandLine& commandLine)
             reportFileError (path, whyNot);
             return false;
         }
+        if (decoded->warning.isNotEmpty())
+            reportFileError (path, decoded->warning);
         const auto rate = commandLine.rate.value_or (decoded->sampleRate);
         juce::AudioBuffer<float> buffer;
-        if (! TrackDecoder::resample (decoded->buffer, decoded->sampleRate, rate, buffer))
+        if (! TrackDecoder::resample (decoded->buffer, decoded->sampleRate, rate, buffer, whyNot))
         {
-            reportFileError (path, "too long to resample to " + juce::String ((juce::int64) rate) + " Hz");
+            reportFileError (path, whyNot);
             return false;
         }
         const auto measured = LoudnessAnalyzer::measure (buffer, rate);
-        printLine (path + "\t" + formatLevel (measured.integratedLUFS) + "\t" + formatLevel (measured.truePeakDBTP));
+        printLine (escapedPath (path) + "\t" + formatLevel (measured.integratedLUFS) + "\t"
+                   + formatLevel (measured.truePeakDBTP));
         return true;
     });
 }
@@ -197,7 +225,9 @@ int runInfo (const CommandLine& commandLine)
             reportFileError (path, whyNot);
             return false;
         }
-        printLine (path + "\t" + decoded->formatName + "\t" + juce::String ((juce::int64) decoded->sampleRate) + "\t"
+        if (decoded->warning.isNotEmpty())
+            reportFileError (path, decoded->warning);
+        printLine (escapedPath (path) + "\t" + decoded->formatName + "\t" + juce::String ((juce::int64) decoded->sampleRate) + "\t"
                    + juce::String (decoded->buffer.getNumChannels()) + "\t" + juce::String (decoded->buffer.getNumSamples()));
         return true;
     });
@@ -207,22 +237,12 @@ int runReveal (const CommandLine& commandLine)
 {
     QuillaneAudioProcessor processor;
     return forEachReadableFile (commandLine, [&processor] (const juce::String& path, const juce::File& file) {
-        printLine (path + "\t" + withoutControlCharacters (processor.readStoredName (file)));
+        printLine (escapedPath (path) + "\t" + withoutControlCharacters (processor.readStoredName (file)));
         return true;
     });
 }
 
 //==============================================================================
-/** Why the processor refused a file: the loader is silent, so the file is
-    decoded once more for the reason. */
-juce::String whyNotLoaded (QuillaneAudioProcessor& processor, const juce::File& file)
-{
-    juce::String whyNot;
-    if (TrackDecoder::decodeFile (processor.formatManager, file, whyNot))
-        return "too long to resample to " + juce::String ((juce::int64) processor.hostSampleRate) + " Hz";
-    return whyNot;
-}
-
 bool loadTracks (QuillaneAudioProcessor& processor, const juce::StringArray& paths)
 {
     bool allLoaded = true;
@@ -234,10 +254,10 @@ bool loadTracks (QuillaneAudioProcessor& processor, const juce::StringArray& pat
             allLoaded = false;
             continue;
         }
-        processor.loadFileIntoSlot (i, file);
-        if (! processor.slots[(size_t) i].loaded)
+        juce::String whyNot;
+        if (! processor.loadFileIntoSlot (i, file, whyNot))
         {
-            reportFileError (paths[i], whyNotLoaded (processor, file));
+            reportFileError (paths[i], whyNot);
             allLoaded = false;
         }
     }
@@ -309,14 +329,20 @@ int runExport (const CommandLine& commandLine)
 
     if (! result.failed.empty())
     {
-        for (const auto& file : result.failed)
-            reportFileError (file.getFullPathName(), "cannot be written");
+        for (size_t i = 0; i < result.failed.size(); ++i)
+            reportFileError (result.failed[i].getFullPathName(),
+                             i < result.failureReasons.size() ? result.failureReasons[i] : "cannot be written");
         for (const auto& file : result.written)
             file.deleteFile();
         return exitFailure;
     }
-    for (const auto& file : result.written)
-        printLine (file.getFullPathName());
+    for (size_t i = 0; i < result.written.size(); ++i)
+    {
+        printLine (escapedPath (result.written[i].getFullPathName()));
+        if (i < result.clippedSamples.size() && result.clippedSamples[i] > 0)
+            reportFileError (result.written[i].getFullPathName(),
+                             juce::String (result.clippedSamples[i]) + " samples clipped at full scale");
+    }
     return exitSuccess;
 }
 
