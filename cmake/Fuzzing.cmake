@@ -7,7 +7,8 @@ if(QUILLANE_FUZZ)
     if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
         message(FATAL_ERROR "QUILLANE_FUZZ needs clang (scripts/fuzz.sh chooses clang-14)")
     endif()
-    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
-                        -fno-sanitize-recover=all)
+    # UBSan reports stay recoverable so that the suppressions for JUCE's own
+    # code apply; UBSAN_OPTIONS=halt_on_error=1 makes every other one fatal.
+    add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 endif()

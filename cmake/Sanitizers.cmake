@@ -4,8 +4,9 @@
 #   -DQUILLANE_SANITIZE=thread              data races
 set(QUILLANE_SANITIZE "" CACHE STRING "Sanitizers to build with (address,undefined or thread)")
 if(QUILLANE_SANITIZE)
-    # Frame pointers give whole stacks in reports; stopping at the first
-    # report makes a finding fail its test instead of scrolling past.
-    add_compile_options(-fsanitize=${QUILLANE_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    # Frame pointers give whole stacks in reports. UBSan reports stay
+    # recoverable so that the suppressions for JUCE's own code apply;
+    # scripts/sanitize.sh sets halt_on_error, so any other report fails its test.
+    add_compile_options(-fsanitize=${QUILLANE_SANITIZE} -fno-omit-frame-pointer)
     add_link_options(-fsanitize=${QUILLANE_SANITIZE})
 endif()

@@ -28,7 +28,7 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 )
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/tests/sanitizers/ubsan.supp"
 mkdir -p "$build/artifacts"
 status=0
 summary=""

@@ -5,11 +5,12 @@
 #include "PluginProcessor.h"
 
 #include <cstdlib>
+#include <unistd.h>
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("quillane-fuzz-home-" + juce::String (juce::Process::getCurrentProcessId()));
+                          .getChildFile ("quillane-fuzz-home-" + juce::String ((int) getpid()));
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     return 0;
