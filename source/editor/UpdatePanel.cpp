@@ -8,13 +8,7 @@
 
 UpdatePanel::UpdatePanel (QuillaneAudioProcessor& processor) : audioProcessor (processor)
 {
-    closeButton.textHeight = 22.0f;
-    closeButton.squareCorners = true;
-    closeButton.onClick = [this] {
-        if (onClose)
-            onClose();
-    };
-    addAndMakeVisible (closeButton);
+    PanelLook::addCloseButton (*this, closeButton, onClose);
 
     downloadButton.textHeight = 20.0f;
     downloadButton.squareCorners = true;

@@ -18,13 +18,7 @@ constexpr int clearWidth = 40;
 
 DecodePanel::DecodePanel (QuillaneAudioProcessor& processor) : audioProcessor (processor)
 {
-    closeButton.textHeight = 22.0f;
-    closeButton.squareCorners = true;
-    closeButton.onClick = [this] {
-        if (onClose)
-            onClose();
-    };
-    addAndMakeVisible (closeButton);
+    PanelLook::addCloseButton (*this, closeButton, onClose);
 }
 
 DecodePanel::~DecodePanel() = default;

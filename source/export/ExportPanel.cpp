@@ -60,13 +60,7 @@ ExportPanel::ExportPanel (QuillaneAudioProcessor& processor) : audioProcessor (p
     exportButton.onClick = [this] { doExport(); };
     addAndMakeVisible (exportButton);
 
-    closeButton.textHeight = 22.0f;
-    closeButton.squareCorners = true;
-    closeButton.onClick = [this] {
-        if (onClose)
-            onClose();
-    };
-    addAndMakeVisible (closeButton);
+    PanelLook::addCloseButton (*this, closeButton, onClose);
 }
 
 ExportPanel::~ExportPanel() = default;

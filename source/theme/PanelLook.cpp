@@ -43,3 +43,14 @@ void PanelLook::colourActionButton (SimpleButton& button)
     button.hoverTextColour = p[0];
     button.repaint();
 }
+
+void PanelLook::addCloseButton (juce::Component& panel, SimpleButton& closeButton, const std::function<void()>& onClose)
+{
+    closeButton.textHeight = 22.0f;
+    closeButton.squareCorners = true;
+    closeButton.onClick = [&onClose] {
+        if (onClose)
+            onClose();
+    };
+    panel.addAndMakeVisible (closeButton);
+}

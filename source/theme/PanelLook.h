@@ -4,6 +4,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 /** What the export, decoding and update panels share: their veiled, framed
     background with a title, and the colours of their buttons. Current palette. */
 struct PanelLook
@@ -17,6 +19,10 @@ struct PanelLook
 
     /** The "x" in the corner. */
     static void colourCloseButton (SimpleButton&);
+    /** Sets up the "x" and adds it to the panel; a click calls onClose when set
+        (read at click time, so the owner may set it later). */
+    static void addCloseButton (juce::Component& panel, SimpleButton& closeButton,
+                                const std::function<void()>& onClose);
     /** "Export" and "Download": an outlined button lit orange under the mouse. */
     static void colourActionButton (SimpleButton&);
 };
