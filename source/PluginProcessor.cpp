@@ -404,7 +404,13 @@ void QuillaneAudioProcessor::readGlobalPreferences()
     if (file.getSize() > maxPrefsFileSize)
         return;
 
-    const auto xml = juce::parseXML (file);
+    // JUCE's XML parser reads past the end of malformed UTF-8 (found by
+    // fuzzing): a damaged file is ignored like any other unreadable one.
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes)
+        || ! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()))
+        return;
+    const auto xml = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()));
     // Compared ignoring case, like hasTagName, which would assert on a match in another case.
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("PREFERENCES"))
         return;

@@ -75,7 +75,11 @@ std::optional<juce::String> UpdateCheck::readLimitedReply (juce::InputStream& st
     }
     if (data.getSize() > (size_t) maxReplyBytes)
         return std::nullopt;
-    return juce::String::createStringFromData (data.getData(), (int) data.getSize());
+    // A version text is plain UTF-8; JUCE's strings read past the end of
+    // malformed UTF-8 (found by fuzzing), so such bytes never become one.
+    if (! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data.getData()), (int) data.getSize()))
+        return std::nullopt;
+    return juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) data.getSize());
 }
 
 //==============================================================================

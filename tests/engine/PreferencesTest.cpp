@@ -148,3 +148,18 @@ TEST_F (Preferences, AFolderOrAHugeFileInPlaceOfTheFileGivesDefaults)
     QuillaneAudioProcessor p;
     EXPECT_TRUE (p.lightMode);
 }
+
+// The file the fuzzer found: a tag name running into bytes that are not
+// UTF-8. It is ignored like any unreadable file, and nothing reads past it.
+TEST_F (Preferences, AFileThatIsNotUtf8GivesDefaults)
+{
+    const char damaged[] = "<P\xae\xbePRE<PREFER\x10\xff\xff\xff\xff\xff";
+    writePrefs (damaged, sizeof (damaged) - 1);
+    QuillaneAudioProcessor p;
+    EXPECT_TRUE (p.lightMode);
+    EXPECT_EQ (p.zoom, 1.0f);
+
+    writePrefs ("<PREFERENCES uiZoom=\"1.5\" updateSeen=\"1.0.\xc3\"/>");
+    QuillaneAudioProcessor q;
+    EXPECT_EQ (q.zoom, 1.0f) << "one malformed byte anywhere makes the whole file unreadable";
+}

@@ -88,6 +88,11 @@ TEST (UpdateReply, ReadsAtMostALimitedNumberOfBytes)
     const auto [tooLong, bytesRead] = readFrom (juce::String::repeatedString ("9", 1 << 20));
     EXPECT_FALSE (tooLong.has_value());
     EXPECT_EQ (bytesRead, UpdateCheck::maxReplyBytes + 1);
+
+    // Malformed UTF-8 (the reply the fuzzer found) is no reply at all.
+    const unsigned char malformed[] = { 0x2e, 0x30, 0xd6, 0xe0, 0xaf, 0xaf, 0xc8, 0x37, 0xae, 0x0a, 0xaf, 0x0a, 0x37 };
+    juce::MemoryInputStream stream (malformed, sizeof (malformed), false);
+    EXPECT_FALSE (UpdateCheck::readLimitedReply (stream).has_value());
 }
 
 TEST (UpdateReply, NewerVersionsAreRememberedAndSeenOnesDoNotNotify)

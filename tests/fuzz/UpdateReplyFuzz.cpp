@@ -14,6 +14,5 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
             std::abort();
         (void) UpdateCheck::versionKey (usable);
     }
-    (void) UpdateCheck::versionKey (juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size));
     return 0;
 }
