@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "Utf8.h"
 
 #include "TrackDecoder.h"
 #include "analysis/LoudnessAnalyzer.h"
@@ -408,7 +409,7 @@ void QuillaneAudioProcessor::readGlobalPreferences()
     // fuzzing): a damaged file is ignored like any other unreadable one.
     juce::MemoryBlock bytes;
     if (! file.loadFileAsData (bytes)
-        || ! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()))
+        || ! Utf8::isWellFormed (bytes.getData(), bytes.getSize()))
         return;
     const auto xml = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()));
     // Compared ignoring case, like hasTagName, which would assert on a match in another case.

@@ -1,4 +1,5 @@
 #include "UpdateCheck.h"
+#include "Utf8.h"
 
 #include <climits>
 #include <cstdint>
@@ -77,7 +78,7 @@ std::optional<juce::String> UpdateCheck::readLimitedReply (juce::InputStream& st
         return std::nullopt;
     // A version text is plain UTF-8; JUCE's strings read past the end of
     // malformed UTF-8 (found by fuzzing), so such bytes never become one.
-    if (! juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data.getData()), (int) data.getSize()))
+    if (! Utf8::isWellFormed (data.getData(), data.getSize()))
         return std::nullopt;
     return juce::String::fromUTF8 (static_cast<const char*> (data.getData()), (int) data.getSize());
 }

@@ -93,6 +93,9 @@ TEST (UpdateReply, ReadsAtMostALimitedNumberOfBytes)
     const unsigned char malformed[] = { 0x2e, 0x30, 0xd6, 0xe0, 0xaf, 0xaf, 0xc8, 0x37, 0xae, 0x0a, 0xaf, 0x0a, 0x37 };
     juce::MemoryInputStream stream (malformed, sizeof (malformed), false);
     EXPECT_FALSE (UpdateCheck::readLimitedReply (stream).has_value());
+    const unsigned char laxlyValid[] = { 0x2d, 0xdc, 0xf2, 0xf2, 0x20, 0xae, 0x33, 0x67, 0x1f, 0x20, 0x60, 0x00, 0x00, 0x0e };
+    juce::MemoryInputStream stream2 (laxlyValid, sizeof (laxlyValid), false);
+    EXPECT_FALSE (UpdateCheck::readLimitedReply (stream2).has_value());
 }
 
 TEST (UpdateReply, NewerVersionsAreRememberedAndSeenOnesDoNotNotify)
