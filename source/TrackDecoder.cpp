@@ -104,6 +104,9 @@ std::unique_ptr<juce::InputStream> openStream (const juce::File& file)
         stream->setPosition (0);
         return std::make_unique<PatchedInputStream> (std::move (stream), flacLengthRepairs (*flac));
     }
+    // JUCE's WAV reader would allocate whatever such a chunk claims.
+    if (WavLayout::hasOversizedMetadataChunk (*stream))
+        return nullptr;
     const auto layout = WavLayout::read (*stream);
     stream->setPosition (0);
     if (! layout || layout->sizeRepairs().empty())

@@ -67,6 +67,44 @@ std::optional<WavLayout> WavLayout::read (juce::InputStream& in)
     return {};
 }
 
+/** The chunks JUCE's WAV reader allocates as large as they claim to be. */
+static bool isReadIntoMemoryByJuce (const char* id)
+{
+    for (const auto* name : { "bext", "smpl", "inst", "INST", "cue " })
+        if (std::memcmp (id, name, 4) == 0)
+            return true;
+    return false;
+}
+
+bool WavLayout::hasOversizedMetadataChunk (juce::InputStream& in)
+{
+    char header[riffHeaderBytes];
+    if (! in.setPosition (0) || in.read (header, (int) riffHeaderBytes) != (int) riffHeaderBytes)
+        return false;
+    if (std::memcmp (header, "RIFF", 4) != 0 || std::memcmp (header + 8, "WAVE", 4) != 0)
+        return false;
+
+    const auto fileLength = in.getTotalLength();
+    auto position = riffHeaderBytes;
+    for (int walked = 0; walked < maxChunksBeforeData && fileLength - position >= chunkHeaderBytes; ++walked)
+    {
+        char chunk[chunkHeaderBytes];
+        if (! in.setPosition (position) || in.read (chunk, (int) chunkHeaderBytes) != (int) chunkHeaderBytes)
+            return false;
+        const auto size = (juce::int64) juce::ByteOrder::littleEndianInt (chunk + 4);
+        const auto remaining = fileLength - position - chunkHeaderBytes;
+        const auto oversized = size > remaining + 1;
+        // The audio's own size may be unknown or cut short (other checks judge
+        // it); past such a data chunk there are no chunk headers to read.
+        if (std::memcmp (chunk, "data", 4) == 0 && (size == 0 || oversized))
+            return false;
+        if (oversized && isReadIntoMemoryByJuce (chunk))
+            return true;
+        position += chunkHeaderBytes + size + (size & 1);
+    }
+    return false;
+}
+
 std::vector<PatchedInputStream::Patch> WavLayout::sizeRepairs() const
 {
     std::vector<PatchedInputStream::Patch> repairs;

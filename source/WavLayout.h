@@ -41,6 +41,11 @@ struct WavLayout
         size is unknown, else as declared (even past the end). */
     juce::int64 dataBytes() const { return dataSizeUnknown() ? fileLength - dataStart : (juce::int64) dataSize; }
 
+    /** True for a RIFF/WAVE stream where a metadata chunk JUCE reads claims
+        more bytes than the file holds: JUCE's WAV reader allocates what such a
+        chunk claims (up to 4 GB for a few hundred bytes of file). */
+    static bool hasOversizedMetadataChunk (juce::InputStream& in);
+
     /** The size fields that make unknown sizes reach the end of the file
         (capped at 32 bits); empty when every size is known. */
     std::vector<PatchedInputStream::Patch> sizeRepairs() const;

@@ -1,5 +1,7 @@
 #include "StoredNameWav.h"
 
+#include "WavLayout.h"
+
 #include "TrackDecoder.h"
 
 #include <cerrno>
@@ -382,6 +384,12 @@ std::optional<juce::String> StoredNameWav::readStoredNameChunk (const juce::File
 
 juce::String StoredNameWav::readNameFromMetadata (const juce::File& file, juce::AudioFormatManager& formatManager)
 {
+    {
+        // JUCE's WAV reader would allocate whatever such a chunk claims.
+        juce::FileInputStream in (file);
+        if (in.openedOk() && WavLayout::hasOversizedMetadataChunk (in))
+            return {};
+    }
     std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
     if (reader == nullptr)
         return {};

@@ -1,6 +1,7 @@
 #include "ExternalPrograms.h"
 #include "ProcessorHarness.h"
 #include "TrackDecoder.h"
+#include "export/StoredNameWav.h"
 #include "analysis/LoudnessAnalyzer.h"
 
 #include <gtest/gtest.h>
@@ -290,4 +291,42 @@ TEST (TrackFiles, DamagedGaplessHeadersFallBackToTheWholeStream)
     // Cut inside the header: refused or decoded, never a crash or a hang.
     juce::MemoryBlock cut (original.getData(), (size_t) tag + 20);
     EXPECT_LE (untrimmed (cut, "cut.mp3"), 1152);
+}
+
+// The fuzzer's find: a metadata chunk claiming far more than the file holds
+// made JUCE's WAV reader allocate what it claimed (1.26 GB for 199 bytes).
+TEST (TrackFiles, AMetadataChunkClaimingMoreThanTheFileHoldsIsRefusedBeforeJuceReadsIt)
+{
+    fixtures::TempFolder temp;
+    const auto source = makeSource (temp);
+    const auto original = bytesOf (source);
+
+    const auto withChunk = [&] (const char* name, juce::uint32 claimedSize, int actualBytes) {
+        juce::MemoryBlock bytes (original);
+        bytes.append (name, 4);
+        const auto size = juce::ByteOrder::swapIfBigEndian (claimedSize);
+        bytes.append (&size, 4);
+        const juce::MemoryBlock payload ((size_t) actualBytes, true);
+        bytes.append (payload.getData(), payload.getSize());
+        const auto riffSize = juce::ByteOrder::swapIfBigEndian ((juce::uint32) bytes.getSize() - 8);
+        bytes.copyFrom (&riffSize, 4, 4);
+        const auto file = temp.file (juce::String (name).trim() + juce::String (claimedSize) + ".wav");
+        EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        return file;
+    };
+
+    Decoder decoder;
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    for (const auto* name : { "cue ", "smpl", "bext" })
+    {
+        const auto lying = withChunk (name, 1000000000u, 4);
+        EXPECT_FALSE (decoder.decode (lying).has_value()) << name;
+        EXPECT_EQ (StoredNameWav::readStoredName (lying, formats), "") << name;
+
+        const auto honest = withChunk (name, 4, 4);
+        const auto decoded = decoder.decode (honest);
+        ASSERT_TRUE (decoded.has_value()) << name;
+        EXPECT_EQ (decoded->buffer.getNumSamples(), length) << name;
+    }
 }
