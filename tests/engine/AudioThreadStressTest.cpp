@@ -135,7 +135,7 @@ AudioThreadReport runAudioThread (QuillaneAudioProcessor& p, Shared& shared)
     so that unmatched playback would pass the ceiling. */
 juce::Array<juce::File> writeTrackFiles (const fixtures::TempFolder& temp)
 {
-    struct Spec
+    struct Tone
     {
         const char* name;
         int channels;
@@ -144,19 +144,19 @@ juce::Array<juce::File> writeTrackFiles (const fixtures::TempFolder& temp)
         double amplitude;
         double seconds;
     };
-    const Spec specs[] = {
+    const Tone tones[] = {
         { "loud-stereo-48k.wav", 2, 48000.0, 440.0, 0.999, 1.5 },
         { "quiet-mono-44k1.wav", 1, 44100.0, 1000.0, 0.25, 2.0 },
         { "mid-stereo-96k.wav", 2, 96000.0, 220.0, 0.7, 1.2 },
         { "short-mono-48k.wav", 1, 48000.0, 3000.0, 0.9, 0.6 },
     };
     juce::Array<juce::File> files;
-    for (const auto& spec : specs)
+    for (const auto& tone : tones)
     {
-        const auto file = temp.file (spec.name);
-        const auto length = (int) (spec.seconds * spec.rate);
+        const auto file = temp.file (tone.name);
+        const auto length = (int) (tone.seconds * tone.rate);
         EXPECT_TRUE (fixtures::writeAudioFile (
-            file, fixtures::makeSine (spec.channels, length, spec.rate, spec.frequency, spec.amplitude), spec.rate,
+            file, fixtures::makeSine (tone.channels, length, tone.rate, tone.frequency, tone.amplitude), tone.rate,
             "WAV", 32));
         files.add (file);
     }
