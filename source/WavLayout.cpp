@@ -32,43 +32,8 @@ void readFormat (juce::InputStream& in, juce::uint32 size, WavLayout& layout)
     layout.bitsPerSample = (int) juce::ByteOrder::littleEndianShort (fmt + 14);
     layout.floatingPoint = tag == floatTag;
 }
-} // namespace
-
-std::optional<WavLayout> WavLayout::read (juce::InputStream& in)
-{
-    char header[riffHeaderBytes];
-    if (! in.setPosition (0) || in.read (header, (int) riffHeaderBytes) != (int) riffHeaderBytes)
-        return {};
-    if (std::memcmp (header, "RIFF", 4) != 0 || std::memcmp (header + 8, "WAVE", 4) != 0)
-        return {};
-
-    WavLayout layout;
-    layout.fileLength = in.getTotalLength();
-    layout.riffSize = juce::ByteOrder::littleEndianInt (header + 4);
-
-    auto position = riffHeaderBytes;
-    for (int walked = 0; walked < maxChunksBeforeData && layout.fileLength - position >= chunkHeaderBytes; ++walked)
-    {
-        char chunk[chunkHeaderBytes];
-        if (! in.setPosition (position) || in.read (chunk, (int) chunkHeaderBytes) != (int) chunkHeaderBytes)
-            return {};
-        const auto size = juce::ByteOrder::littleEndianInt (chunk + 4);
-        if (std::memcmp (chunk, "fmt ", 4) == 0)
-            readFormat (in, size, layout);
-        else if (std::memcmp (chunk, "data", 4) == 0)
-        {
-            layout.dataSizeOffset = position + 4;
-            layout.dataSize = size;
-            layout.dataStart = position + chunkHeaderBytes;
-            return layout;
-        }
-        position += chunkHeaderBytes + (juce::int64) size + (juce::int64) (size & 1u);
-    }
-    return {};
-}
-
 /** The chunks JUCE's WAV reader allocates as large as they claim to be. */
-static bool isReadIntoMemoryByJuce (const char* id)
+bool isReadIntoMemoryByJuce (const char* id)
 {
     for (const auto* name : { "bext", "smpl", "inst", "INST", "cue " })
         if (std::memcmp (id, name, 4) == 0)
@@ -76,13 +41,19 @@ static bool isReadIntoMemoryByJuce (const char* id)
     return false;
 }
 
-bool WavLayout::hasOversizedMetadataChunk (juce::InputStream& in)
+/** Reads a RIFF/WAVE header, then calls visit (id, size, position) for each
+    chunk header in turn, the stream just past it, until visit returns false
+    or the chunks run out. False when the stream is no RIFF/WAVE stream or a
+    header cannot be read. */
+template <typename Visit>
+bool walkChunks (juce::InputStream& in, juce::uint32& riffSize, Visit&& visit)
 {
     char header[riffHeaderBytes];
     if (! in.setPosition (0) || in.read (header, (int) riffHeaderBytes) != (int) riffHeaderBytes)
         return false;
     if (std::memcmp (header, "RIFF", 4) != 0 || std::memcmp (header + 8, "WAVE", 4) != 0)
         return false;
+    riffSize = juce::ByteOrder::littleEndianInt (header + 4);
 
     const auto fileLength = in.getTotalLength();
     auto position = riffHeaderBytes;
@@ -91,18 +62,53 @@ bool WavLayout::hasOversizedMetadataChunk (juce::InputStream& in)
         char chunk[chunkHeaderBytes];
         if (! in.setPosition (position) || in.read (chunk, (int) chunkHeaderBytes) != (int) chunkHeaderBytes)
             return false;
-        const auto size = (juce::int64) juce::ByteOrder::littleEndianInt (chunk + 4);
-        const auto remaining = fileLength - position - chunkHeaderBytes;
-        const auto oversized = size > remaining + 1;
+        const auto size = juce::ByteOrder::littleEndianInt (chunk + 4);
+        if (! visit (chunk, size, position))
+            return true;
+        position += chunkHeaderBytes + (juce::int64) size + (juce::int64) (size & 1u);
+    }
+    return true;
+}
+} // namespace
+
+std::optional<WavLayout> WavLayout::read (juce::InputStream& in)
+{
+    WavLayout layout;
+    layout.fileLength = in.getTotalLength();
+    auto found = false;
+    const auto walked = walkChunks (in, layout.riffSize, [&] (const char* id, juce::uint32 size, juce::int64 position) {
+        if (std::memcmp (id, "fmt ", 4) == 0)
+            readFormat (in, size, layout);
+        else if (std::memcmp (id, "data", 4) == 0)
+        {
+            layout.dataSizeOffset = position + 4;
+            layout.dataSize = size;
+            layout.dataStart = position + chunkHeaderBytes;
+            found = true;
+            return false;
+        }
+        return true;
+    });
+    if (! walked || ! found)
+        return {};
+    return layout;
+}
+
+bool WavLayout::hasOversizedMetadataChunk (juce::InputStream& in)
+{
+    const auto fileLength = in.getTotalLength();
+    juce::uint32 riffSize = 0;
+    auto oversizedChunk = false;
+    walkChunks (in, riffSize, [&] (const char* id, juce::uint32 size, juce::int64 position) {
+        const auto oversized = (juce::int64) size > fileLength - position - chunkHeaderBytes + 1;
         // The audio's own size may be unknown or cut short (other checks judge
         // it); past such a data chunk there are no chunk headers to read.
-        if (std::memcmp (chunk, "data", 4) == 0 && (size == 0 || oversized))
+        if (std::memcmp (id, "data", 4) == 0 && (size == 0 || oversized))
             return false;
-        if (oversized && isReadIntoMemoryByJuce (chunk))
-            return true;
-        position += chunkHeaderBytes + size + (size & 1);
-    }
-    return false;
+        oversizedChunk = oversized && isReadIntoMemoryByJuce (id);
+        return ! oversizedChunk;
+    });
+    return oversizedChunk;
 }
 
 std::vector<PatchedInputStream::Patch> WavLayout::sizeRepairs() const
