@@ -9,4 +9,14 @@ if(QUILLANE_SANITIZE)
     # scripts/sanitize.sh sets halt_on_error, so any other report fails its test.
     add_compile_options(-fsanitize=${QUILLANE_SANITIZE} -fno-omit-frame-pointer)
     add_link_options(-fsanitize=${QUILLANE_SANITIZE})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        # The plug-in's shared objects link with --no-undefined, so the
+        # sanitizer runtime must be a shared library they can link against
+        # (clang links a static one into executables only). The rpath finds it
+        # without an environment variable.
+        execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=libclang_rt.asan-x86_64.so
+                        OUTPUT_VARIABLE _runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
+        get_filename_component(_runtime_dir "${_runtime}" DIRECTORY)
+        add_link_options(-shared-libsan "LINKER:-rpath,${_runtime_dir}")
+    endif()
 endif()

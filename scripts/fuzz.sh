@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang into build-fuzz/ and runs each for a
+# Builds the libFuzzer targets (in build-asan/, with clang) and runs each for a
 # bounded time from its committed seed corpus (tests/fuzz/corpus/<name>), new
-# inputs going to build-fuzz/corpus/<name>. A crash, leak, timeout or
-# over-allocation fails the run and leaves its input in build-fuzz/artifacts/:
+# inputs going to build-asan/corpus/<name>. A crash, leak, timeout or
+# over-allocation fails the run and leaves its input in build-asan/artifacts/:
 # once mended, add that input to the seed corpus.
 #   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
 set -euo pipefail
@@ -11,21 +11,10 @@ seconds="${1:-60}"
 shift || true
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(stored_name audio_file preferences update_reply)
-build="$root/build-fuzz"
-
-bash "$root/scripts/setup.sh"
-export ASAN_OPTIONS="detect_leaks=0"  # build-time helpers run instrumented too
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
-export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
-(
-  exec 9>"${TMPDIR:-/tmp}/quillane-build.lock"
-  flock 9
-  if [ ! -f "$build/build.ninja" ]; then
-    CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DQUILLANE_FUZZ=ON -DBUILD_TESTING=ON
-  fi
-  cmake --build "$build" --parallel 2 --target "${targets[@]/#/fuzz_}"
-)
+# The fuzz targets live in the AddressSanitizer build, beside the sanitized
+# test suite: one clang build of JUCE serves both.
+build="$root/build-asan"
+bash "$root/scripts/sanitize.sh" address --build-only
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/tests/sanitizers/ubsan.supp"

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Builds everything with sanitizers into a folder of its own and runs the
-# tests there, under a virtual X server. Any report fails its test.
+# Builds everything with sanitizers, using clang, into a folder of its own and
+# runs the tests there under a virtual X server. Any report fails its test.
 #   scripts/sanitize.sh address   AddressSanitizer with UndefinedBehaviorSanitizer: every test
+#                                 (the same build holds the libFuzzer targets, see fuzz.sh)
 #   scripts/sanitize.sh thread    ThreadSanitizer: the tests where threads meet
-# Extra arguments go to ctest. The tests that drive Ardour are left out: the
+#   scripts/sanitize.sh address|thread --build-only
+# Further arguments go to ctest. The tests that drive Ardour are left out: the
 # DAW itself is not built with the sanitizers.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -17,12 +19,16 @@ supp="$root/tests/sanitizers"
 threaded='AudioThreadStress|Playback\.Seeks|AnalysisWorker|Match|EditorLifecycle|UpdateCheck|vst3_host'
 
 case "$mode" in
-  address) flags="address,undefined"; build="$root/build-asan"; select=() ;;
-  thread)  flags="thread";            build="$root/build-tsan"; select=(-R "$threaded") ;;
-  *) echo "usage: $0 address|thread [ctest arguments]" >&2; exit 2 ;;
+  address) config=(-DQUILLANE_SANITIZE=address,undefined -DQUILLANE_FUZZ=ON); build="$root/build-asan"; select=() ;;
+  thread)  config=(-DQUILLANE_SANITIZE=thread);                             build="$root/build-tsan"; select=(-R "$threaded") ;;
+  *) echo "usage: $0 address|thread [--build-only] [ctest arguments]" >&2; exit 2 ;;
 esac
+build_only=false
+if [ "${1:-}" = "--build-only" ]; then build_only=true; shift; fi
 
-bash "$root/scripts/setup.sh"
+# clang builds JUCE's large unity files with the sanitizers several times
+# faster than gcc, and libFuzzer comes with it.
+bash "$root/scripts/setup.sh" clang-14 libclang-rt-14-dev llvm-14
 
 # Build-time helpers (JUCE's VST3 manifest helper) run sanitized too; their
 # exit-time leaks are not ours to judge.
@@ -33,15 +39,18 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
   exec 9>"${TMPDIR:-/tmp}/quillane-build.lock"
   flock 9
   if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLANE_SANITIZE="$flags"
+    CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DQUILLANE_BENCHMARKS=OFF "${config[@]}"
   fi
   cmake --build "$build" --parallel 2
 )
+$build_only && exit 0
 
+export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp:external_symbolizer_path=$ASAN_SYMBOLIZER_PATH"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp"
-export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
 mkdir -p "$build/test-home"
 cd "$build"
 xvfb-run -a -s "-screen 0 1920x1200x24" ctest --output-on-failure --timeout 1800 -LE daw "${select[@]}" "$@"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything a fresh Debian 12 machine lacks to build and test Quillane.
-# Safe to run again: finished steps are skipped.
+# Safe to run again: finished steps are skipped. Arguments name further
+# Debian packages that a stage needs (the sanitizer builds add clang's).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -21,6 +22,7 @@ packages=(
   python3  # the update check tests serve replies from a small local server
   # a real DAW for the plug-in tests, and lilv's tools to check the LV2 bundle
   ardour lilv-utils lv2-dev sordi
+  "$@"
 )
 
 missing=()

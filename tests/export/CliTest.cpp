@@ -57,7 +57,7 @@ juce::String writeSource (const fixtures::TempFolder& temp, const juce::String& 
                           double rate = 44100.0, int channels = 2)
 {
     const auto file = temp.file (name);
-    EXPECT_TRUE (fixtures::writeAudioFile (file, fixtures::makeSine (channels, length, rate, 997.0, amplitude), rate,
+    EXPECT_TRUE (fixtures::writeAudioFile (file, fixtures::makeSine (channels, length, rate, 997.0, (double) amplitude), rate,
                                            "WAV", 32));
     return file.getFullPathName();
 }

@@ -44,7 +44,7 @@ struct LoadedProcessor
 /** A track that is told apart from the others by its level. */
 juce::AudioBuffer<float> toneAt (float amplitude, int channels = 2, int length = 2000)
 {
-    return fixtures::makeSine (channels, length, rate, 441.0, amplitude);
+    return fixtures::makeSine (channels, length, rate, 441.0, (double) amplitude);
 }
 
 juce::StringArray fileNames (const std::vector<juce::File>& files)
