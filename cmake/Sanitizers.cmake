@@ -19,4 +19,17 @@ if(QUILLANE_SANITIZE)
         get_filename_component(_runtime_dir "${_runtime}" DIRECTORY)
         add_link_options(-shared-libsan "LINKER:-rpath,${_runtime_dir}")
     endif()
+    if(QUILLANE_SANITIZE MATCHES "address" AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+        # Libraries that are opened at run time and closed before exit: libX11
+        # (JUCE opens it) and libgomp (libsoxr's, gone when a host unloads the
+        # plug-in). Once unmapped, what their globals pointed to reads as
+        # leaked, and LeakSanitizer's thread walk can crash. Linked in, they
+        # stay loaded and the leak check sees the truth.
+        set(_kept_loaded -lX11)
+        find_library(QUILLANE_GOMP NAMES gomp libgomp.so.1)
+        if(QUILLANE_GOMP)
+            list(APPEND _kept_loaded "${QUILLANE_GOMP}")
+        endif()
+        add_link_options("LINKER:--push-state,--no-as-needed" ${_kept_loaded} "LINKER:--pop-state")
+    endif()
 endif()

@@ -48,7 +48,11 @@ $build_only && exit 0
 
 export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp:external_symbolizer_path=$ASAN_SYMBOLIZER_PATH"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+# LeakSanitizer (clang 14) keeps the thread-local blocks of a module after
+# the module is unloaded, as a host unloads the plug-in, and its exit-time
+# scan then reads freed memory and crashes. Not tracking them costs nothing
+# here: by then only the main thread is left, and its own TLS is still scanned.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp"
 mkdir -p "$build/test-home"

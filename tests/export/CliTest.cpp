@@ -456,6 +456,8 @@ TEST (Cli, ExportThatRunsOutOfSpaceRemovesWhatItWroteAndSaysWhy)
 //==============================================================================
 TEST (Cli, ExportUnderAnAddressSpaceLimitRefusesInsteadOfCrashing)
 {
+    if (fixtures::builtWithShadowMemorySanitizer)
+        GTEST_SKIP() << "the sanitizer's shadow memory alone is larger than any address-space limit";
     fixtures::TempFolder temp;
     // Three one-minute stereo tracks at 44.1 kHz: each takes about 44 MB once
     // decoded and resampled, more while it is measured.
