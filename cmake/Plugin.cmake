@@ -59,6 +59,10 @@ target_compile_definitions(Quillane PUBLIC
 # URI) unless the URI is defined before its LV2 wrapper reads JuceLV2Defines.h.
 target_compile_definitions(Quillane_LV2 PRIVATE JucePlugin_LV2URI="${QUILLANE_LV2_URI}")
 
+foreach(_module IN ITEMS Quillane_VST3 Quillane_LV2)
+    quillane_sanitized_plugin_module(${_module})
+endforeach()
+
 target_link_libraries(Quillane
     PRIVATE
         juce::juce_audio_utils

@@ -9,11 +9,12 @@ if(QUILLANE_SANITIZE)
     # scripts/sanitize.sh sets halt_on_error, so any other report fails its test.
     add_compile_options(-fsanitize=${QUILLANE_SANITIZE} -fno-omit-frame-pointer)
     add_link_options(-fsanitize=${QUILLANE_SANITIZE})
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND QUILLANE_SANITIZE MATCHES "address")
         # The plug-in's shared objects link with --no-undefined, so the
         # sanitizer runtime must be a shared library they can link against
         # (clang links a static one into executables only). The rpath finds it
-        # without an environment variable.
+        # without an environment variable. ThreadSanitizer's shared runtime
+        # crashes at start-up: see quillane_sanitized_plugin_module below.
         execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=libclang_rt.asan-x86_64.so
                         OUTPUT_VARIABLE _runtime OUTPUT_STRIP_TRAILING_WHITESPACE)
         get_filename_component(_runtime_dir "${_runtime}" DIRECTORY)
@@ -33,3 +34,12 @@ if(QUILLANE_SANITIZE)
         add_link_options("LINKER:--push-state,--no-as-needed" ${_kept_loaded} "LINKER:--pop-state")
     endif()
 endif()
+
+# The plug-in's modules under ThreadSanitizer: its runtime is linked into
+# executables only and exported to what they load, so the modules leave its
+# symbols to be found at load time instead of JUCE's --no-undefined.
+function(quillane_sanitized_plugin_module target)
+    if(QUILLANE_SANITIZE MATCHES "thread" AND CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        target_link_options(${target} PRIVATE "LINKER:-z,undefs")
+    endif()
+endfunction()

@@ -16,7 +16,7 @@ supp="$root/tests/sanitizers"
 # Where threads meet: the audio thread against loading, clearing, seeking and
 # matching; the analysis thread against the window; the window opened and
 # closed while playing; the processor destroyed while its threads run.
-threaded='AudioThreadStress|Playback\.Seeks|AnalysisWorker|Match|EditorLifecycle|UpdateCheck|vst3_host'
+threaded='AudioThreadStress|Playback\.Seeks|AnalysisWorker|Match|EditorLifecycle|UpdateCheck|TrackLoading|TruePeak|vst3_host'
 
 case "$mode" in
   address) config=(-DQUILLANE_SANITIZE=address,undefined -DQUILLANE_FUZZ=ON); build="$root/build-asan"; select=() ;;
@@ -39,7 +39,11 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
   exec 9>"${TMPDIR:-/tmp}/quillane-build.lock"
   flock 9
   if [ ! -f "$build/build.ninja" ]; then
+    # -O1 and line tables: whole stacks in every report at about half the
+    # compile time of the optimised build with full debug information.
     CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
       -DQUILLANE_BENCHMARKS=OFF "${config[@]}"
   fi
   cmake --build "$build" --parallel 2
