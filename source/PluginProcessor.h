@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileSlot.h"
+#include "TrackLoader.h"
 #include "UpdateCheck.h"
 #include "analysis/LoudnessMatch.h"
 
@@ -101,6 +102,14 @@ public:
     /** The same, true when the slot took the file; otherwise the slot is as it
         was and whyNot says why, as a phrase to follow the file's name. */
     bool loadFileIntoSlot (int slotIndex, const juce::File& file, juce::String& whyNot);
+    /** Loads files[i] into slotIndices[i] for every i, as many loadFileIntoSlot
+        calls in that order would, with the same slots in the end: several
+        files are decoded, resampled and measured at once on spare cores
+        (worker threads that touch no slot), and each track goes into its slot
+        here, on the calling thread, in order. Returns why each file did not
+        load, empty for those that did. */
+    std::vector<juce::String> loadFilesIntoSlots (const std::vector<int>& slotIndices,
+                                                  const std::vector<juce::File>& files);
     void resampleSlotToHostRate (FileSlot& slot);
     void clearSlot (int slotIndex);
     int countLoadedSlots() const;
@@ -196,6 +205,9 @@ private:
     void readGlobalPreferences();
     void dropMatchState();
     void renderSamples (juce::AudioBuffer<float>& out, juce::int64 start, int target, int& current, float outGain);
+    /** A prepared track into its slot, under audioLock; drops the match. */
+    void putIntoSlot (int slotIndex, PreparedTrack&& track);
+
     using SlotGains = std::array<float, numSlots>;
     float slotSample (int slot, int channel, juce::int64 t, const SlotGains& gains) const noexcept;
 
