@@ -46,7 +46,7 @@ soxr_quality_spec_t resamplingQuality()
     return quality;
 }
 
-/** Resamples every channel of source into dest (sized and cleared), one
+/** Resamples every channel of source into dest (sized), one
     thread per channel: each channel has its own resampler, so the result is
     the same as one after another. */
 bool resampleChannels (const juce::AudioBuffer<float>& source, double sourceRate, double targetRate,
@@ -57,6 +57,8 @@ bool resampleChannels (const juce::AudioBuffer<float>& source, double sourceRate
     auto* const* outputs = dest.getArrayOfWritePointers();
     std::vector<char> done ((size_t) channels, 0);
     const auto resampleOne = [&] (int c) {
+        // Cleared here, not before: each thread first touches its own channel's memory.
+        juce::FloatVectorOperations::clear (outputs[c], dest.getNumSamples());
         done[(size_t) c] = TrackDecoder::resampleChannel (source.getReadPointer (c), source.getNumSamples(),
                                                           sourceRate, targetRate, outputs[c], dest.getNumSamples());
     };
@@ -164,7 +166,6 @@ bool resample (const juce::AudioBuffer<float>& source, double sourceRate, double
         result.setSize (source.getNumChannels(), (int) newLength);
         if (! memoryAvailable (soxrHeadroomBytes))
             throw std::bad_alloc();
-        result.clear();
         if (! resampleChannels (source, sourceRate, targetRate, result))
             return false;
         dest = std::move (result);
