@@ -25,7 +25,8 @@ enum class AnalysisTask
     - audio thread: processBlock only. It try-locks audioLock and reads atomics.
     - message thread: everything else (transport, selection, loading, clearing,
       preferences, analysis start, export). Loading and clearing stop a running
-      analysis job before they touch any slot.
+      analysis job before they touch any slot. Loading makes its tracks on
+      helper threads that touch no slot and are joined before it returns.
     - "QEL Analysis" thread: AnalysisWorker::run, which reads slot buffers and
       publishes its results through atomics, the status last.
 */
