@@ -112,17 +112,20 @@ const juce::File& fiveMinuteFile()
     return file;
 }
 
-juce::AudioFormatManager& formats()
+/** A format manager per use: a static one would outlive JUCE's leak counters
+    of the formats it holds. */
+struct Formats
 {
-    static juce::AudioFormatManager manager;
-    if (manager.getNumKnownFormats() == 0)
-        manager.registerBasicFormats();
-    return manager;
-}
+    Formats() { manager.registerBasicFormats(); }
+    juce::AudioFormatManager manager;
+};
 
 const DecodedAudio& decodedFiveMinutes()
 {
-    static const auto decoded = *TrackDecoder::decodeFile (formats(), fiveMinuteFile());
+    static const auto decoded = [] {
+        Formats formats;
+        return *TrackDecoder::decodeFile (formats.manager, fiveMinuteFile());
+    }();
     return decoded;
 }
 
@@ -138,9 +141,10 @@ const juce::AudioBuffer<float>& resampledFiveMinutes()
 
 void loadStageDecode (benchmark::State& state)
 {
+    Formats formats;
     fiveMinuteFile();
     for (auto _ : state)
-        benchmark::DoNotOptimize (TrackDecoder::decodeFile (formats(), fiveMinuteFile()));
+        benchmark::DoNotOptimize (TrackDecoder::decodeFile (formats.manager, fiveMinuteFile()));
 }
 BENCHMARK (loadStageDecode)->Unit (benchmark::kMillisecond)->UseRealTime();
 
@@ -175,11 +179,12 @@ BENCHMARK (loadStageMeasure)->Unit (benchmark::kMillisecond)->UseRealTime();
 /** All of it, as loadFileIntoSlot does before it takes the lock. */
 void loadFiveMinutesWhole (benchmark::State& state)
 {
+    Formats formats;
     fiveMinuteFile();
     for (auto _ : state)
     {
         juce::String whyNot;
-        benchmark::DoNotOptimize (TrackLoader::prepare (formats(), fiveMinuteFile(), rate, whyNot));
+        benchmark::DoNotOptimize (TrackLoader::prepare (formats.manager, fiveMinuteFile(), rate, whyNot));
     }
 }
 BENCHMARK (loadFiveMinutesWhole)->Unit (benchmark::kMillisecond)->UseRealTime();
