@@ -13,8 +13,9 @@ supp="$root/tests/sanitizers"
 
 # Where threads meet: the audio thread against loading, clearing, seeking and
 # matching; the analysis thread against the window; the window opened and
-# closed while playing; the processor destroyed while its threads run.
-threaded='AudioThreadStress|Playback\.Seeks|AnalysisWorker|Match|EditorLifecycle|UpdateCheck|vst3_host'
+# closed while playing; the processor destroyed while its threads run;
+# several files loaded at once and channels resampled side by side.
+threaded='AudioThreadStress|Playback\.Seeks|AnalysisWorker|Match|EditorLifecycle|UpdateCheck|vst3_host|TrackLoading\.SeveralFiles|Resampler\.Pieces'
 
 case "$mode" in
   address) flags="address,undefined"; build="$root/build-asan"; select=() ;;
