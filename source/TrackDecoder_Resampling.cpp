@@ -63,6 +63,7 @@ bool resampleChannels (const juce::AudioBuffer<float>& source, double sourceRate
                                                           sourceRate, targetRate, outputs[c], dest.getNumSamples());
     };
     std::vector<std::thread> helpers;
+    helpers.reserve ((size_t) channels); // no allocation once a thread runs
     for (int c = 1; c < channels; ++c)
     {
         try

@@ -101,6 +101,7 @@ void TrackLoader::prepareAll (juce::AudioFormatManager& formatManager, const std
 
     const auto cores = (size_t) std::max (1u, std::thread::hardware_concurrency());
     std::vector<std::thread> workers;
+    workers.reserve (std::min (count, cores)); // no allocation once a worker runs
     {
         const std::lock_guard lock (mutex); // window grows as workers start
         for (size_t w = 0; w < std::min (count, cores); ++w)
