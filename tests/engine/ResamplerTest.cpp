@@ -166,7 +166,8 @@ juce::AudioBuffer<float> resampledInOneGo (const juce::AudioBuffer<float>& sourc
                                            double targetRate)
 {
     const auto length = (int) TrackDecoder::resampledLength (source.getNumSamples(), sourceRate, targetRate);
-    juce::AudioBuffer<float> result (source.getNumChannels(), length);
+    juce::AudioBuffer<float> result;
+    result.setSize (source.getNumChannels(), length); // the sizing constructor trips a false GCC use-after-free warning
     result.clear();
     const auto io = soxr_io_spec (SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     auto quality = soxr_quality_spec (SOXR_VHQ, SOXR_LINEAR_PHASE | SOXR_ROLLOFF_SMALL | SOXR_HI_PREC_CLOCK);
