@@ -5,13 +5,13 @@
 #include "WavLayout.h"
 
 #include <cmath>
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
-#endif
 #include <cstring>
 #include <limits>
 #include <new>
 #include <sys/stat.h>
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+#endif
 
 namespace
 {
