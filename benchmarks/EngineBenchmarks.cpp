@@ -3,12 +3,14 @@
 // scripts/benchmarks.sh for everything with the comparisons.
 #include "PluginProcessor.h"
 #include "TrackDecoder.h"
+#include "TrackLoader.h"
 #include "analysis/LoudnessAnalyzer.h"
 #include "analysis/LoudnessMeter.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace
 {
@@ -83,6 +85,109 @@ void meterInPiecesOfThreeMinutes (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * b.getNumSamples());
 }
 BENCHMARK (meterInPiecesOfThreeMinutes)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+//==============================================================================
+// Loading a 5-minute 44.1 kHz 24-bit stereo WAV file into a 48 kHz slot, stage
+// by stage (the stages' shares of one load) and whole.
+constexpr double fileRate = 44100.0;
+
+/** The file, written once per run into the temp folder (pink-ish noise). */
+const juce::File& fiveMinuteFile()
+{
+    static const auto file = [] {
+        auto f = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                     .getNonexistentChildFile ("quillane-bench-five-minutes", ".wav");
+        const auto audio = noise (2, (int) (300 * fileRate));
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::OutputStream> stream (f.createOutputStream().release());
+        if (auto writer = std::unique_ptr<juce::AudioFormatWriter> (
+                wav.createWriterFor (stream.get(), fileRate, 2, 24, {}, 0)))
+        {
+            stream.release(); // the writer owns it now
+            writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+        }
+        std::atexit ([] { fiveMinuteFile().deleteFile(); });
+        return f;
+    }();
+    return file;
+}
+
+/** A format manager per use: a static one would outlive JUCE's leak counters
+    of the formats it holds. */
+struct Formats
+{
+    Formats() { manager.registerBasicFormats(); }
+    juce::AudioFormatManager manager;
+};
+
+const DecodedAudio& decodedFiveMinutes()
+{
+    static const auto decoded = [] {
+        Formats formats;
+        return *TrackDecoder::decodeFile (formats.manager, fiveMinuteFile());
+    }();
+    return decoded;
+}
+
+const juce::AudioBuffer<float>& resampledFiveMinutes()
+{
+    static const auto resampled = [] {
+        juce::AudioBuffer<float> out;
+        TrackDecoder::resample (decodedFiveMinutes().buffer, fileRate, rate, out);
+        return out;
+    }();
+    return resampled;
+}
+
+void loadStageDecode (benchmark::State& state)
+{
+    Formats formats;
+    fiveMinuteFile();
+    for (auto _ : state)
+        benchmark::DoNotOptimize (TrackDecoder::decodeFile (formats.manager, fiveMinuteFile()));
+}
+BENCHMARK (loadStageDecode)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+void loadStageResample (benchmark::State& state)
+{
+    const auto& source = decodedFiveMinutes().buffer;
+    for (auto _ : state)
+    {
+        juce::AudioBuffer<float> out;
+        TrackDecoder::resample (source, fileRate, rate, out);
+        benchmark::DoNotOptimize (out.getReadPointer (0));
+    }
+}
+BENCHMARK (loadStageResample)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+void loadStageOverview (benchmark::State& state)
+{
+    const auto& buffer = resampledFiveMinutes();
+    for (auto _ : state)
+        benchmark::DoNotOptimize (FileSlot::computePeaks (buffer));
+}
+BENCHMARK (loadStageOverview)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+void loadStageMeasure (benchmark::State& state)
+{
+    const auto& buffer = resampledFiveMinutes();
+    for (auto _ : state)
+        benchmark::DoNotOptimize (LoudnessAnalyzer::measure (buffer, rate));
+}
+BENCHMARK (loadStageMeasure)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+/** All of it, as loadFileIntoSlot does before it takes the lock. */
+void loadFiveMinutesWhole (benchmark::State& state)
+{
+    Formats formats;
+    fiveMinuteFile();
+    for (auto _ : state)
+    {
+        juce::String whyNot;
+        benchmark::DoNotOptimize (TrackLoader::prepare (formats.manager, fiveMinuteFile(), rate, whyNot));
+    }
+}
+BENCHMARK (loadFiveMinutesWhole)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 //==============================================================================
 constexpr int blockSize = 512;

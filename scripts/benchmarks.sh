@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks and writes benchmarks/RESULTS.md: quillane-cli
-# measure against the libebur128 anchor as whole processes, in alternating
-# pairs within one run (the machines are shared and noisy, so ratios of pairs
-# are what to compare), then the Google Benchmark suites.
+# measure against the libebur128 anchor and loading against sox's resampler as
+# whole processes, in alternating pairs within one run (the machines are shared
+# and noisy, so ratios of pairs are what to compare), loading and exporting ten
+# tracks with their peak memory, then the Google Benchmark suites.
 # Usage: scripts/benchmarks.sh [--no-build] [pairs]   (default 7 pairs)
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -15,7 +16,8 @@ fi
 pairs="${1:-7}"
 
 if [ "$build_first" = 1 ]; then
-  bash "$root/scripts/build.sh" --target quillane-cli ebur128_anchor quillane_benchmarks quillane_paint_benchmarks
+  bash "$root/scripts/build.sh" --target quillane-cli ebur128_anchor quillane_benchmarks quillane_paint_benchmarks \
+      quillane_load_tracks
 fi
 
 work="$(mktemp -d)"
@@ -23,6 +25,10 @@ trap 'rm -rf "$work"' EXIT
 # Pink noise with a slow swell, so the gate has loud and quiet blocks to sort.
 sox -n -r 48000 -c 2 -b 24 "$work/five-minutes-stereo-48k-24bit.wav" synth 300 pinknoise tremolo 0.2 60 gain -6
 sox -n -r 48000 -c 1 -b 24 "$work/one-hour-mono-48k-24bit.wav" synth 3600 pinknoise tremolo 0.05 60 gain -9
+# Ten different 5-minute 44.1 kHz stereo tracks for loading into 48 kHz slots.
+for i in 0 1 2 3 4 5 6 7 8 9; do
+  sox -R -n -r 44100 -c 2 -b 24 "$work/track$i-44k1-24bit.wav" synth 300 pinknoise tremolo 0.$((i + 1)) 60 gain -$((4 + i))
+done
 
 "$build/benchmarks/quillane_benchmarks" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
     --benchmark_format=json > "$work/engine.json"
@@ -73,7 +79,36 @@ def machine():
     compiler = subprocess.run(["c++", "--version"], capture_output=True, text=True).stdout.splitlines()[0]
     return model, os.cpu_count(), " ".join(vector), platform.release(), compiler
 
+def compare_with(ours_command, anchor_command, pairs):
+    """Alternating pairs of two whole processes: medians and the median ratio."""
+    rows = []
+    for i in range(pairs):
+        if i % 2 == 0:
+            a, b = run(ours_command), run(anchor_command)
+        else:
+            b, a = run(anchor_command), run(ours_command)
+        rows.append((a, b))
+    return {
+        "ours": statistics.median(a[0] for a, _ in rows), "anchor": statistics.median(b[0] for _, b in rows),
+        "ratio": statistics.median(a[0] / b[0] for a, b in rows),
+        "ours_mb": max(a[1] for a, _ in rows), "anchor_mb": max(b[1] for _, b in rows),
+    }
+
+tracks = [f"{work}/track{i}-44k1-24bit.wav" for i in range(10)]
+loader = f"{build}/benchmarks/quillane_load_tracks"
 load_before = os.getloadavg()
+# One track through the loader's whole path (decode, resample, overview, both
+# measurements) against sox resampling the same file and throwing it away.
+one_load = compare_with([f"{build}/tools/cli/quillane-cli", "measure", "--rate", "48000", tracks[0]],
+                        ["sox", tracks[0], "-n", "rate", "-v", "48k"], pairs)
+# Ten tracks into the slots at once (a drop of ten files), against one.
+ten_vs_one = compare_with([loader] + tracks, [loader, tracks[0]], max(3, pairs // 2))
+ten_one_by_one = compare_with([loader, "--one-by-one"] + tracks, [loader] + tracks, max(3, pairs // 2))
+held_mb = int(subprocess.run([loader] + tracks, stdout=subprocess.PIPE, check=True).stdout.split()[0]) / 1e6
+export_dir = f"{work}/export"
+os.mkdir(export_dir)
+export_ten = run([f"{build}/tools/cli/quillane-cli", "export", "--seed", "1", "--out", export_dir] + tracks)
+limit_mb = 1.15 * held_mb + 100.0
 five = compare(f"{work}/five-minutes-stereo-48k-24bit.wav", pairs)
 # The long file is there for the memory; three pairs say enough about its time.
 hour = compare(f"{work}/one-hour-mono-48k-24bit.wav", min(pairs, 3))
@@ -108,6 +143,35 @@ for name, r in (("5 min stereo 48 kHz 24-bit", five), ("1 h mono 48 kHz 24-bit",
     print(f"| {name} | {r['ours']:.3f} s | {r['anchor']:.3f} s | **{r['ratio']:.2f}** | "
           f"{r['ours_mb']:.1f} MB | {r['anchor_mb']:.1f} MB |")
 print()
+print("## Loading tracks (whole processes)\n")
+print("Files: 5-minute 44.1 kHz 24-bit stereo WAV (pink noise, made by sox), loaded into 48 kHz slots. "
+      f"Medians of alternating pairs ({pairs} for one track, {max(3, pairs // 2)} for ten); the ratio is the median "
+      "of the pairs' ratios. `quillane-cli measure --rate 48000` runs the loader's whole path on one file (decode, "
+      "resample, overview, both measurements); the anchor is `sox FILE -n rate -v 48k` (resampling alone, result "
+      "discarded). `quillane_load_tracks` loads files into a processor's slots as a drop of several files does "
+      "(`--one-by-one`: one `loadFileIntoSlot` after another). Goals: one load faster than sox (ratio below 1); ten "
+      "at once well under ten times one; peak memory at most 1.15 × the audio held (both copies of every track as "
+      "32-bit floats) + 100 MB.\n")
+print("| What | ours | anchor | ratio | peak memory, ours | peak memory, anchor |")
+print("|---|---|---|---|---|---|")
+def mb(mib):
+    return mib * 1.048576  # run() gives MiB; this section counts 10^6 bytes, as the audio held is counted
+
+print(f"| one track: quillane-cli measure --rate 48000 vs sox rate -v 48k | {one_load['ours']:.3f} s | "
+      f"{one_load['anchor']:.3f} s | **{one_load['ratio']:.2f}** | {mb(one_load['ours_mb']):.0f} MB | "
+      f"{mb(one_load['anchor_mb']):.0f} MB |")
+print(f"| ten tracks at once vs one track (quillane_load_tracks) | {ten_vs_one['ours']:.3f} s | "
+      f"{ten_vs_one['anchor']:.3f} s | **{ten_vs_one['ratio']:.2f}** | {mb(ten_vs_one['ours_mb']):.0f} MB | "
+      f"{mb(ten_vs_one['anchor_mb']):.0f} MB |")
+print(f"| ten tracks one by one vs at once | {ten_one_by_one['ours']:.3f} s | {ten_one_by_one['anchor']:.3f} s | "
+      f"{ten_one_by_one['ratio']:.2f} | {mb(ten_one_by_one['ours_mb']):.0f} MB | "
+      f"{mb(ten_one_by_one['anchor_mb']):.0f} MB |")
+print(f"| quillane-cli export of the ten tracks | {export_ten[0]:.3f} s | | | {mb(export_ten[1]):.0f} MB | |")
+print()
+peak_ten = max(mb(ten_vs_one['ours_mb']), mb(ten_one_by_one['ours_mb']), mb(export_ten[1]))
+print(f"Audio held with ten tracks loaded: {held_mb:.0f} MB; limit 1.15 × that + 100 MB = {limit_mb:.0f} MB; "
+      f"highest peak of the three ten-track processes **{peak_ten:.0f} MB** ({peak_ten / held_mb:.3f} × the audio). "
+      "Memory in this section in MB of 10^6 bytes.\n")
 print("Values read (LUFS, dBTP): ours "
       f"{five['ours_values']} against libebur128 {five['anchor_values']} for the 5-minute file; "
       "they differ by a few hundredths because the plug-in's K-weighting high-pass keeps its "
@@ -129,13 +193,22 @@ print("Under load the wall time is the other builds' as much as ours; the CPU ti
       "(the measurements that use a second thread show its work only in the wall time).\n")
 print("| Benchmark | wall time | CPU time (this thread) | per sample (CPU) / size |")
 print("|---|---|---|---|")
-for name in ("integratedLoudnessOfThreeMinutes", "truePeakOfThreeMinutes", "bothMeasurementsOfThreeMinutes/real_time",
+for name in ("loadStageDecode/real_time", "loadStageResample/real_time", "loadStageOverview/real_time",
+             "loadStageMeasure/real_time", "loadFiveMinutesWhole/real_time",
+             "integratedLoudnessOfThreeMinutes", "truePeakOfThreeMinutes", "bothMeasurementsOfThreeMinutes/real_time",
              "meterInPiecesOfThreeMinutes/real_time", "resampleThreeMinutesTo44k1",
              "processBlockSteadyPlayback", "processBlockWhileCrossfading"):
     print(row(engine, name))
 for name in ("paintEditorInBlindMode/1", "paintEditorInBlindMode/2"):
     print(row(paint, name))
 print()
+stages = ["loadStageDecode/real_time", "loadStageResample/real_time", "loadStageOverview/real_time",
+          "loadStageMeasure/real_time"]
+if all(n in engine for n in stages):
+    total = sum(engine[n]["real_time"] for n in stages)
+    shares = ", ".join(f"{n.split('/')[0][len('loadStage'):].lower()} {100 * engine[n]['real_time'] / total:.0f} %"
+                       for n in stages)
+    print(f"Shares of one load (5-minute 44.1 kHz stereo file into a 48 kHz slot, wall time of the stages): {shares}.\n")
 print("Goals: `processBlock` of 512 samples at 48 kHz under 107 µs (1 % of the block's 10.7 ms) while "
       "crossfading; one paint of ten waveform lanes in blind mode under 4 ms at zoom 2.")
 PY

@@ -15,8 +15,9 @@ supp="$root/tests/sanitizers"
 
 # Where threads meet: the audio thread against loading, clearing, seeking and
 # matching; the analysis thread against the window; the window opened and
-# closed while playing; the processor destroyed while its threads run.
-threaded='AudioThreadStress|Playback\.Seeks|AnalysisWorker|Match|EditorLifecycle|UpdateCheck|TrackLoading|TruePeak|vst3_host'
+# closed while playing; the processor destroyed while its threads run;
+# several files loaded at once and channels resampled side by side.
+threaded='AudioThreadStress|Playback\.Seeks|AnalysisWorker|Match|EditorLifecycle|UpdateCheck|TrackLoading|Resampler\.Pieces|TruePeak|vst3_host'
 
 case "$mode" in
   address) config=(-DQUILLANE_SANITIZE=address,undefined -DQUILLANE_FUZZ=ON); build="$root/build-asan"; select=() ;;

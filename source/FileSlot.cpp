@@ -28,9 +28,11 @@ std::vector<float> FileSlot::computePeaks (const juce::AudioBuffer<float>& buffe
         const auto start = (int) ((juce::int64) b * length / numPeaks);
         const auto end = (int) ((juce::int64) (b + 1) * length / numPeaks);
         float peak = 0.0f;
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-            for (int i = start; i < end; ++i)
-                peak = std::max (peak, std::abs (buffer.getSample (c, i)));
+        for (int c = 0; c < buffer.getNumChannels() && end > start; ++c)
+        {
+            const auto range = juce::FloatVectorOperations::findMinAndMax (buffer.getReadPointer (c, start), end - start);
+            peak = std::max ({ peak, -range.getStart(), range.getEnd() });
+        }
         peaks[(size_t) b] = peak;
     }
     return peaks;

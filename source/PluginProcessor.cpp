@@ -291,36 +291,45 @@ void QuillaneAudioProcessor::loadFileIntoSlot (int slotIndex, const juce::File& 
 
 bool QuillaneAudioProcessor::loadFileIntoSlot (int slotIndex, const juce::File& file, juce::String& whyNot)
 {
-    whyNot = "cannot be loaded";
-    if (slotIndex < 0 || slotIndex >= numSlots || ! (hostSampleRate > 0.0))
-        return false;
+    whyNot = loadFilesIntoSlots ({ slotIndex }, { file }).front();
+    return whyNot.isEmpty();
+}
 
-    auto decoded = TrackDecoder::decodeFile (formatManager, file, whyNot);
-    if (! decoded)
-        return false;
+std::vector<juce::String> QuillaneAudioProcessor::loadFilesIntoSlots (const std::vector<int>& slotIndices,
+                                                                      const std::vector<juce::File>& files)
+{
+    jassert (slotIndices.size() == files.size());
+    const auto count = std::min (slotIndices.size(), files.size());
+    std::vector<juce::String> reasons (count, "cannot be loaded");
+
+    // Only files that may load are read; the rest keep their refusal.
+    std::vector<size_t> loadable;
+    std::vector<juce::File> toRead;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (slotIndices[i] >= 0 && slotIndices[i] < numSlots && hostSampleRate > 0.0)
+        {
+            loadable.push_back (i);
+            toRead.push_back (files[i]);
+        }
+    }
 
     // Everything that can fail, running out of memory included, happens before
-    // the slot is touched, so a file that cannot be used leaves it as it was.
-    juce::AudioBuffer<float> resampled;
-    if (! TrackDecoder::resample (decoded->buffer, decoded->sampleRate, hostSampleRate, resampled, whyNot))
-        return false;
+    // a slot is touched, so a file that cannot be used leaves it as it was.
+    // Tracks are put into their slots in the files' order, as one load after
+    // another would leave them.
+    TrackLoader::prepareAll (formatManager, toRead, hostSampleRate,
+                             [&] (size_t index, std::optional<PreparedTrack>& track, const juce::String& whyNot) {
+                                 const auto i = loadable[index];
+                                 reasons[i] = whyNot;
+                                 if (track)
+                                     putIntoSlot (slotIndices[i], std::move (*track));
+                             });
+    return reasons;
+}
 
-    double lufs = FileSlot::noValue, truePeakDb = FileSlot::noValue;
-    std::vector<float> peaks;
-    try
-    {
-        // Measured before the lock: the audio thread stays silent while it is held.
-        lufs = LoudnessAnalyzer::measureIntegratedLUFS (resampled, hostSampleRate);
-        truePeakDb = LoudnessAnalyzer::measureTruePeakDBTP (resampled, hostSampleRate);
-        peaks = FileSlot::computePeaks (resampled);
-    }
-    catch (const std::bad_alloc&)
-    {
-        whyNot = "cannot be measured: not enough memory";
-        return false;
-    }
-    auto fileName = file.getFileName();
-
+void QuillaneAudioProcessor::putIntoSlot (int slotIndex, PreparedTrack&& track)
+{
     // A running match reads the slot buffers and would publish gains for a set
     // of tracks that no longer exists.
     stopAnalysisJob();
@@ -329,17 +338,15 @@ bool QuillaneAudioProcessor::loadFileIntoSlot (int slotIndex, const juce::File& 
     const juce::ScopedLock lock (audioLock);
     auto& slot = slots[(size_t) slotIndex];
     slot.clear();
-    slot.sourceBuffer = std::move (decoded->buffer);
-    slot.sourceSampleRate = decoded->sampleRate;
-    slot.fileName = std::move (fileName);
+    slot.sourceBuffer = std::move (track.sourceBuffer);
+    slot.sourceSampleRate = track.sourceSampleRate;
+    slot.fileName = std::move (track.fileName);
     slot.loaded = true;
-    slot.buffer = std::move (resampled);
-    slot.peaks = std::move (peaks);
-    slot.lufs = lufs;
-    slot.truePeakDb = truePeakDb;
+    slot.buffer = std::move (track.buffer);
+    slot.peaks = std::move (track.peaks);
+    slot.lufs = track.lufs;
+    slot.truePeakDb = track.truePeakDb;
     dropMatchState();
-    whyNot.clear();
-    return true;
 }
 
 void QuillaneAudioProcessor::resampleSlotToHostRate (FileSlot& slot)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FileSlot.h"
+#include "TrackLoader.h"
 #include "UpdateCheck.h"
 #include "analysis/LoudnessMatch.h"
 
@@ -24,7 +25,8 @@ enum class AnalysisTask
     - audio thread: processBlock only. It try-locks audioLock and reads atomics.
     - message thread: everything else (transport, selection, loading, clearing,
       preferences, analysis start, export). Loading and clearing stop a running
-      analysis job before they touch any slot.
+      analysis job before they touch any slot. Loading makes its tracks on
+      helper threads that touch no slot and are joined before it returns.
     - "QEL Analysis" thread: AnalysisWorker::run, which reads slot buffers and
       publishes its results through atomics, the status last.
 */
@@ -101,6 +103,14 @@ public:
     /** The same, true when the slot took the file; otherwise the slot is as it
         was and whyNot says why, as a phrase to follow the file's name. */
     bool loadFileIntoSlot (int slotIndex, const juce::File& file, juce::String& whyNot);
+    /** Loads files[i] into slotIndices[i] for every i, as many loadFileIntoSlot
+        calls in that order would, with the same slots in the end: several
+        files are decoded, resampled and measured at once on spare cores
+        (worker threads that touch no slot), and each track goes into its slot
+        here, on the calling thread, in order. Returns why each file did not
+        load, empty for those that did. */
+    std::vector<juce::String> loadFilesIntoSlots (const std::vector<int>& slotIndices,
+                                                  const std::vector<juce::File>& files);
     void resampleSlotToHostRate (FileSlot& slot);
     void clearSlot (int slotIndex);
     int countLoadedSlots() const;
@@ -196,6 +206,9 @@ private:
     void readGlobalPreferences();
     void dropMatchState();
     void renderSamples (juce::AudioBuffer<float>& out, juce::int64 start, int target, int& current, float outGain);
+    /** A prepared track into its slot, under audioLock; drops the match. */
+    void putIntoSlot (int slotIndex, PreparedTrack&& track);
+
     using SlotGains = std::array<float, numSlots>;
     float slotSample (int slot, int channel, juce::int64 t, const SlotGains& gains) const noexcept;
 

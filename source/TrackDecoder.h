@@ -81,4 +81,7 @@ bool resampleChannel (const float* input, int inputLength, double sourceRate, do
 
 /** Replaces NaN and infinite samples with 0. */
 void zeroNonFiniteSamples (juce::AudioBuffer<float>& buffer);
+
+/** The same for the first count samples of every channel. */
+void zeroNonFiniteSamples (juce::AudioBuffer<float>& buffer, int count);
 } // namespace TrackDecoder

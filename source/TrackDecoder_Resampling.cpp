@@ -2,10 +2,15 @@
 
 #include <soxr.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace
 {
@@ -15,6 +20,9 @@ constexpr juce::int64 maxSampleCount = std::numeric_limits<int>::max();
 // few megabytes) and crashes when one fails: it is called only when this
 // much memory can be had, and given back to it.
 constexpr size_t soxrHeadroomBytes = 64 << 20;
+
+// Input handed to libsoxr per call: its queues stay this small.
+constexpr size_t resamplerPiece = 1 << 15;
 
 bool memoryAvailable (size_t bytes)
 {
@@ -26,6 +34,53 @@ bool memoryAvailable (size_t bytes)
     std::free (const_cast<char*> (block));
     return true;
 }
+
+soxr_quality_spec_t resamplingQuality()
+{
+    // Linear phase keeps every output sample at time i / targetRate with no
+    // added delay (soxr trims its own filter delay). The passband reaches 99%
+    // of the lower Nyquist frequency (soxr's default, 91%, cuts 20-22 kHz
+    // from a 44.1 kHz file: 0.06 LU of pink noise) and stays within 0.01 dB.
+    auto quality = soxr_quality_spec (SOXR_VHQ, SOXR_LINEAR_PHASE | SOXR_ROLLOFF_SMALL | SOXR_HI_PREC_CLOCK);
+    quality.passband_end = 0.99;
+    return quality;
+}
+
+/** Resamples every channel of source into dest (sized), one
+    thread per channel: each channel has its own resampler, so the result is
+    the same as one after another. */
+bool resampleChannels (const juce::AudioBuffer<float>& source, double sourceRate, double targetRate,
+                       juce::AudioBuffer<float>& dest)
+{
+    const auto channels = source.getNumChannels();
+    // Taken here: getWritePointer also marks the buffer, which threads must not race on.
+    auto* const* outputs = dest.getArrayOfWritePointers();
+    std::vector<char> done ((size_t) channels, 0);
+    const auto resampleOne = [&] (int c) {
+        // Cleared here, not before: each thread first touches its own channel's memory.
+        juce::FloatVectorOperations::clear (outputs[c], dest.getNumSamples());
+        done[(size_t) c] = TrackDecoder::resampleChannel (source.getReadPointer (c), source.getNumSamples(),
+                                                          sourceRate, targetRate, outputs[c], dest.getNumSamples());
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve ((size_t) channels); // no allocation once a thread runs
+    for (int c = 1; c < channels; ++c)
+    {
+        try
+        {
+            helpers.emplace_back (resampleOne, c);
+        }
+        catch (const std::system_error&)
+        {
+            resampleOne (c); // no thread to be had: here, one after another
+        }
+    }
+    if (channels > 0)
+        resampleOne (0);
+    for (auto& helper : helpers)
+        helper.join();
+    return std::all_of (done.begin(), done.end(), [] (char ok) { return ok != 0; });
+}
 } // namespace
 
 namespace TrackDecoder
@@ -33,20 +88,42 @@ namespace TrackDecoder
 bool resampleChannel (const float* input, int inputLength, double sourceRate, double targetRate, float* output,
                       int outputLength)
 {
-    // Linear phase keeps every output sample at time i / targetRate with no
-    // added delay (soxr trims its own filter delay). The passband reaches 99%
-    // of the lower Nyquist frequency (soxr's default, 91%, cuts 20-22 kHz
-    // from a 44.1 kHz file: 0.06 LU of pink noise) and stays within 0.01 dB.
     const auto io = soxr_io_spec (SOXR_FLOAT32_I, SOXR_FLOAT32_I);
-    auto quality = soxr_quality_spec (SOXR_VHQ, SOXR_LINEAR_PHASE | SOXR_ROLLOFF_SMALL | SOXR_HI_PREC_CLOCK);
-    quality.passband_end = 0.99;
+    const auto quality = resamplingQuality();
     const auto runtime = soxr_runtime_spec (1);
-    size_t produced = 0;
-    // One-shot: a fresh resampler for every channel and call, flushed at the
-    // end, so nothing of one channel or track leaks into another.
-    const auto error = soxr_oneshot (sourceRate, targetRate, 1, input, (size_t) inputLength, nullptr, output,
-                                     (size_t) outputLength, &produced, &io, &quality, &runtime);
-    return error == nullptr && produced <= (size_t) outputLength;
+    soxr_error_t error = nullptr;
+    // A fresh resampler for every channel and call, flushed at the end, so
+    // nothing of one channel or track leaks into another.
+    const std::unique_ptr<soxr, decltype (&soxr_delete)> resampler (
+        soxr_create (sourceRate, targetRate, 1, &error, &io, &quality, &runtime), &soxr_delete);
+    if (error != nullptr || resampler == nullptr)
+        return false;
+
+    // Fed in pieces, not in one call: given a whole track at once, libsoxr
+    // first copies all of it into its own queue (as doubles, twice the
+    // track's size). Its output does not depend on how the input is cut.
+    size_t consumed = 0, produced = 0;
+    const auto room = [&] { return (size_t) outputLength - produced; };
+    while (consumed < (size_t) inputLength && room() > 0)
+    {
+        size_t taken = 0, given = 0;
+        const auto count = std::min (resamplerPiece, (size_t) inputLength - consumed);
+        if (soxr_process (resampler.get(), input + consumed, count, &taken, output + produced, room(), &given) != nullptr)
+            return false;
+        consumed += taken;
+        produced += given;
+    }
+    // End of input: what the filters still hold.
+    while (room() > 0)
+    {
+        size_t given = 0;
+        if (soxr_process (resampler.get(), nullptr, 0, nullptr, output + produced, room(), &given) != nullptr)
+            return false;
+        if (given == 0)
+            break;
+        produced += given;
+    }
+    return produced <= (size_t) outputLength;
 }
 
 juce::int64 resampledLength (juce::int64 sourceLength, double sourceRate, double targetRate)
@@ -90,11 +167,8 @@ bool resample (const juce::AudioBuffer<float>& source, double sourceRate, double
         result.setSize (source.getNumChannels(), (int) newLength);
         if (! memoryAvailable (soxrHeadroomBytes))
             throw std::bad_alloc();
-        result.clear();
-        for (int c = 0; c < source.getNumChannels(); ++c)
-            if (! resampleChannel (source.getReadPointer (c), source.getNumSamples(), sourceRate, targetRate,
-                                   result.getWritePointer (c), (int) newLength))
-                return false;
+        if (! resampleChannels (source, sourceRate, targetRate, result))
+            return false;
         dest = std::move (result);
         whyNot.clear();
         return true;

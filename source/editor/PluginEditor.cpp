@@ -434,8 +434,10 @@ void QuillaneAudioProcessorEditor::loadFilesIntoFreeRows (const juce::Array<juce
     resized();
 
     // A file that fails to load uses up its row all the same.
+    std::vector<juce::File> toLoad;
     for (size_t i = 0; i < spread.targetSlots.size(); ++i)
-        audioProcessor.loadFileIntoSlot (spread.targetSlots[i], files.getReference ((int) i));
+        toLoad.push_back (files.getReference ((int) i));
+    audioProcessor.loadFilesIntoSlots (spread.targetSlots, toLoad);
 }
 
 void QuillaneAudioProcessorEditor::clearRow (int row)

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <soxr.h>
 
 // What a track sounds like after loading into a host at another rate: flat
 // to 20 kHz, no images or aliases, no delay, the same loudness.
@@ -154,4 +156,60 @@ TEST (Resampler, ChannelsAndCallsShareNoState)
     const auto middle = first.getNumSamples() / 4;
     const auto range = juce::FloatVectorOperations::findMinAndMax (first.getReadPointer (0, middle), middle * 2);
     EXPECT_NEAR (range.getEnd(), 0.7f, 0.001f) << "the track itself came through";
+}
+
+namespace
+{
+/** The resampler as it was first written: libsoxr given each whole channel in
+    one call. What loading produces must not differ from it by one bit. */
+juce::AudioBuffer<float> resampledInOneGo (const juce::AudioBuffer<float>& source, double sourceRate,
+                                           double targetRate)
+{
+    const auto length = (int) TrackDecoder::resampledLength (source.getNumSamples(), sourceRate, targetRate);
+    juce::AudioBuffer<float> result;
+    result.setSize (source.getNumChannels(), length); // the sizing constructor trips a false GCC use-after-free warning
+    result.clear();
+    const auto io = soxr_io_spec (SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    auto quality = soxr_quality_spec (SOXR_VHQ, SOXR_LINEAR_PHASE | SOXR_ROLLOFF_SMALL | SOXR_HI_PREC_CLOCK);
+    quality.passband_end = 0.99;
+    const auto runtime = soxr_runtime_spec (1);
+    for (int c = 0; c < source.getNumChannels(); ++c)
+    {
+        size_t produced = 0;
+        EXPECT_EQ (soxr_oneshot (sourceRate, targetRate, 1, source.getReadPointer (c), (size_t) source.getNumSamples(),
+                                 nullptr, result.getWritePointer (c), (size_t) length, &produced, &io, &quality,
+                                 &runtime),
+                   nullptr);
+    }
+    return result;
+}
+} // namespace
+
+TEST (Resampler, PiecesAndParallelChannelsGiveTheOneCallResultExactly)
+{
+    struct Case { double sourceRate, targetRate; int channels, length; };
+    // Lengths around the pieces libsoxr is fed (32768), rates up and down by
+    // small and large factors, one to three channels.
+    const Case cases[] = { { 44100.0, 48000.0, 2, 400000 }, { 48000.0, 44100.0, 2, 32768 },
+                           { 44100.0, 48000.0, 1, 32769 },  { 96000.0, 48000.0, 2, 200001 },
+                           { 22050.0, 48000.0, 3, 70000 },  { 8000.0, 192000.0, 1, 20000 },
+                           { 192000.0, 8000.0, 2, 100000 }, { 44100.0, 48000.0, 2, 1 },
+                           { 48000.0, 96000.0, 2, 17 } };
+    for (const auto& c : cases)
+    {
+        juce::Random random (c.length);
+        const auto source = fixtures::makeBuffer (c.channels, c.length, [&] (int channel, int i) {
+            return 0.3f * std::sin ((float) i * 0.01f * (float) (channel + 1)) + random.nextFloat() * 0.2f - 0.1f;
+        });
+        juce::AudioBuffer<float> resampled;
+        ASSERT_TRUE (TrackDecoder::resample (source, c.sourceRate, c.targetRate, resampled));
+        const auto expected = resampledInOneGo (source, c.sourceRate, c.targetRate);
+        ASSERT_EQ (resampled.getNumChannels(), expected.getNumChannels());
+        ASSERT_EQ (resampled.getNumSamples(), expected.getNumSamples());
+        for (int ch = 0; ch < c.channels; ++ch)
+            EXPECT_EQ (std::memcmp (resampled.getReadPointer (ch), expected.getReadPointer (ch),
+                                    sizeof (float) * (size_t) expected.getNumSamples()),
+                       0)
+                << c.sourceRate << " to " << c.targetRate << ", length " << c.length << ", channel " << ch;
+    }
 }

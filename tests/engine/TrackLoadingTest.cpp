@@ -1,9 +1,11 @@
 #include "ProcessorHarness.h"
 #include "TrackDecoder.h"
+#include "analysis/LoudnessAnalyzer.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -317,4 +319,102 @@ TEST (TrackLoading, ARateChangeResamplesEveryTrackAndStopsTheTransport)
     EXPECT_EQ (h.processor.slots[0].buffer.getNumSamples(), 96000);
     EXPECT_EQ (h.processor.slots[1].buffer.getNumSamples(), 96000);
     EXPECT_EQ (h.processor.slots[0].lufs.load(), lufsBefore) << "measurements are kept";
+}
+
+namespace
+{
+bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+    return true;
+}
+
+void expectSameSlots (const QuillaneAudioProcessor& a, const QuillaneAudioProcessor& b)
+{
+    for (size_t i = 0; i < a.slots.size(); ++i)
+    {
+        const auto &x = a.slots[i], &y = b.slots[i];
+        EXPECT_EQ (x.loaded, y.loaded) << "slot " << i;
+        EXPECT_EQ (x.fileName, y.fileName) << "slot " << i;
+        EXPECT_EQ (x.sourceSampleRate, y.sourceSampleRate) << "slot " << i;
+        EXPECT_TRUE (sameSamples (x.sourceBuffer, y.sourceBuffer)) << "slot " << i;
+        EXPECT_TRUE (sameSamples (x.buffer, y.buffer)) << "slot " << i;
+        EXPECT_EQ (x.peaks, y.peaks) << "slot " << i;
+        EXPECT_EQ (x.lufs.load(), y.lufs.load()) << "slot " << i;
+        EXPECT_EQ (x.truePeakDb.load(), y.truePeakDb.load()) << "slot " << i;
+        EXPECT_EQ (a.trackGains[i].load(), b.trackGains[i].load()) << "slot " << i;
+    }
+}
+} // namespace
+
+TEST (TrackLoading, SeveralFilesAtOnceLoadExactlyAsOneAfterAnother)
+{
+    fixtures::TempFolder temp;
+    struct Case { int slot; const char* name; const char* format; int bits, channels; double rate; double seconds; };
+    // Rates above, below and at the host's (a copy), mono and stereo, several
+    // formats, a file that is no audio, a slot out of range, and one slot
+    // loaded twice: the later file wins, as it would one load after another.
+    const Case cases[] = { { 0, "a.wav", "WAV", 24, 2, 44100.0, 3.1 },  { 1, "b.flac", "FLAC", 24, 1, 96000.0, 2.0 },
+                           { 2, "c.aiff", "AIFF", 16, 2, 22050.0, 4.0 }, { 3, "d.wav", "WAV", 32, 2, 48000.0, 2.5 },
+                           { 4, "e.txt", nullptr, 0, 0, 0.0, 0.0 },      { 10, "f.wav", "WAV", 24, 2, 44100.0, 1.0 },
+                           { 5, "g.wav", "WAV", 24, 2, 8000.0, 0.3 },    { 0, "h.wav", "WAV", 16, 1, 32000.0, 1.5 },
+                           { 6, "i.wav", "WAV", 24, 2, 192000.0, 1.2 } };
+    std::vector<int> slotIndices;
+    std::vector<juce::File> files;
+    for (const auto& c : cases)
+    {
+        const auto file = temp.file (c.name);
+        if (c.format == nullptr)
+            ASSERT_TRUE (file.replaceWithText ("not audio"));
+        else
+        {
+            juce::Random random (c.slot * 31 + c.bits);
+            const auto audio = fixtures::makeBuffer (c.channels, (int) (c.seconds * c.rate), [&] (int ch, int i) {
+                return 0.4f * std::sin ((float) i * 0.003f * (float) (ch + 1)) + random.nextFloat() * 0.3f - 0.15f;
+            });
+            ASSERT_TRUE (fixtures::writeAudioFile (file, audio, c.rate, c.format, c.bits)) << c.name;
+        }
+        slotIndices.push_back (c.slot);
+        files.push_back (file);
+    }
+
+    // Both start with a track in slot 3 and slot 9, which the load replaces or keeps.
+    ProcessorHarness atOnce, oneByOne;
+    for (auto* h : { &atOnce, &oneByOne })
+    {
+        h->loadConstant (3, 0.25f, 5000, 2);
+        h->loadConstant (9, 0.5f, 7000, 1);
+    }
+
+    const auto reasons = atOnce.processor.loadFilesIntoSlots (slotIndices, files);
+    ASSERT_EQ (reasons.size(), files.size());
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        juce::String whyNot;
+        const auto loaded = oneByOne.processor.loadFileIntoSlot (slotIndices[i], files[i], whyNot);
+        EXPECT_EQ (reasons[i], whyNot) << files[i].getFileName();
+        EXPECT_EQ (reasons[i].isEmpty(), loaded) << files[i].getFileName();
+    }
+    EXPECT_FALSE (reasons[4].isEmpty()) << "no audio";
+    EXPECT_FALSE (reasons[5].isEmpty()) << "no slot 10";
+    EXPECT_EQ (atOnce.processor.slots[0].fileName, "h.wav");
+    EXPECT_EQ (atOnce.processor.countLoadedSlots(), 7);
+    expectSameSlots (atOnce.processor, oneByOne.processor);
+}
+
+TEST (TrackLoading, MeasurementsAreThoseOfTheSeparateMeasurements)
+{
+    // Both measured at once while loading, each exactly as measured alone.
+    ProcessorHarness h (48000.0);
+    juce::Random random (7);
+    h.loadTrack (0, fixtures::makeBuffer (2, 3 * 44100, [&] (int, int) { return random.nextFloat() - 0.5f; }), 44100.0);
+    const auto& slot = h.processor.slots[0];
+    ASSERT_TRUE (slot.loaded);
+    EXPECT_EQ (slot.lufs.load(), LoudnessAnalyzer::measureIntegratedLUFS (slot.buffer, 48000.0));
+    EXPECT_EQ (slot.truePeakDb.load(), LoudnessAnalyzer::measureTruePeakDBTP (slot.buffer, 48000.0));
+    EXPECT_GT (slot.lufs.load(), -20.0);
 }

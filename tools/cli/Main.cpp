@@ -4,6 +4,7 @@
 
 #include "PluginProcessor.h"
 #include "TrackDecoder.h"
+#include "TrackLoader.h"
 #include "analysis/LoudnessAnalyzer.h"
 #include "analysis/LoudnessMeter.h"
 #include "blind/BlindOrder.h"
@@ -11,7 +12,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <emmintrin.h>
 #include <iostream>
 
 namespace
@@ -120,25 +120,6 @@ int forEachReadableFile (const CommandLine& commandLine, Action&& action)
     return status;
 }
 
-/** Whether any of the first count samples is NaN or infinite: x * 0 is 0
-    for every finite x and NaN otherwise, and a NaN stays in the sum. */
-bool hasNonFiniteSamples (const juce::AudioBuffer<float>& buffer, int count)
-{
-    const auto zero = _mm_setzero_ps();
-    auto sum = zero;
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-    {
-        const auto* samples = buffer.getReadPointer (c);
-        int i = 0;
-        for (; i + 4 <= count; i += 4)
-            sum = _mm_add_ps (sum, _mm_mul_ps (_mm_loadu_ps (samples + i), zero));
-        for (; i < count; ++i)
-            if (! std::isfinite (samples[i]))
-                return true;
-    }
-    return _mm_movemask_ps (_mm_cmpunord_ps (sum, sum)) != 0;
-}
-
 /** The file read and measured piece by piece, at its own rate, as a slot
     would measure the decoded track (its first two channels, non-finite
     samples as 0): memory stays that of one piece whatever the length. */
@@ -153,8 +134,7 @@ std::optional<LoudnessAnalyzer::Measurements> measureStreamed (juce::AudioFormat
         const auto count = (int) std::min<juce::int64> (pieceLength, reader.lengthInSamples - start);
         if (! reader.read (&piece, 0, count, start, true, true))
             return std::nullopt;
-        if (hasNonFiniteSamples (piece, count))
-            TrackDecoder::zeroNonFiniteSamples (piece);
+        TrackDecoder::zeroNonFiniteSamples (piece, count);
         meter.addPiece (piece.getArrayOfReadPointers(), count);
     }
     return LoudnessAnalyzer::Measurements { meter.getIntegratedLUFS(), meter.getTruePeakDBTP() };
@@ -189,25 +169,16 @@ int runMeasure (const CommandLine& commandLine)
         }
         reader.reset();
 
-        // The decoder and resampler a slot loads with, then the slot's measurements.
-        auto decoded = TrackDecoder::decodeFile (formatManager, file, whyNot);
-        if (! decoded)
+        // Everything a slot does on loading: decode, resample, overview, measurements.
+        const auto track = TrackLoader::prepare (formatManager, file, *commandLine.rate, whyNot);
+        if (! track)
         {
             reportFileError (path, whyNot);
             return false;
         }
-        if (decoded->warning.isNotEmpty())
-            reportFileError (path, decoded->warning);
-        const auto rate = commandLine.rate.value_or (decoded->sampleRate);
-        juce::AudioBuffer<float> buffer;
-        if (! TrackDecoder::resample (decoded->buffer, decoded->sampleRate, rate, buffer, whyNot))
-        {
-            reportFileError (path, whyNot);
-            return false;
-        }
-        const auto measured = LoudnessAnalyzer::measure (buffer, rate);
-        printLine (escapedPath (path) + "\t" + formatLevel (measured.integratedLUFS) + "\t"
-                   + formatLevel (measured.truePeakDBTP));
+        if (track->warning.isNotEmpty())
+            reportFileError (path, track->warning);
+        printLine (escapedPath (path) + "\t" + formatLevel (track->lufs) + "\t" + formatLevel (track->truePeakDb));
         return true;
     });
 }
@@ -246,6 +217,8 @@ int runReveal (const CommandLine& commandLine)
 bool loadTracks (QuillaneAudioProcessor& processor, const juce::StringArray& paths)
 {
     bool allLoaded = true;
+    std::vector<int> slotIndices;
+    std::vector<juce::File> files;
     for (int i = 0; i < paths.size(); ++i)
     {
         const auto file = fileFromArgument (paths[i]);
@@ -254,10 +227,16 @@ bool loadTracks (QuillaneAudioProcessor& processor, const juce::StringArray& pat
             allLoaded = false;
             continue;
         }
-        juce::String whyNot;
-        if (! processor.loadFileIntoSlot (i, file, whyNot))
+        slotIndices.push_back (i);
+        files.push_back (file);
+    }
+    // Several at once, as a drop of several files onto the plug-in loads them.
+    const auto reasons = processor.loadFilesIntoSlots (slotIndices, files);
+    for (size_t i = 0; i < reasons.size(); ++i)
+    {
+        if (reasons[i].isNotEmpty())
         {
-            reportFileError (paths[i], whyNot);
+            reportFileError (paths[slotIndices[i]], reasons[i]);
             allLoaded = false;
         }
     }

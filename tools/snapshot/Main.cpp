@@ -80,14 +80,20 @@ private:
         processor.setPlayConfigDetails (0, 2, options.rate, 512);
         processor.prepareToPlay (options.rate, 512);
 
-        bool allLoaded = true;
+        std::vector<int> slotIndices;
+        std::vector<juce::File> files;
         for (int i = 0; i < options.audioFiles.size(); ++i)
         {
-            const auto& file = options.audioFiles.getReference (i);
-            processor.loadFileIntoSlot (i, file);
-            if (! processor.slots[(size_t) i].loaded)
+            slotIndices.push_back (i);
+            files.push_back (options.audioFiles.getReference (i));
+        }
+        const auto reasons = processor.loadFilesIntoSlots (slotIndices, files);
+        bool allLoaded = true;
+        for (size_t i = 0; i < files.size(); ++i)
+        {
+            if (reasons[i].isNotEmpty())
             {
-                std::cerr << "quillane-snapshot: cannot load " << file.getFullPathName() << "\n";
+                std::cerr << "quillane-snapshot: cannot load " << files[i].getFullPathName() << "\n";
                 allLoaded = false;
             }
         }

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+/** Everything a slot holds for one file, made ready away from the slots:
+    the decoded audio, the same at the host rate, the overview and both
+    measurements. Plain data, moved into a slot under the processor's lock. */
+struct PreparedTrack
+{
+    juce::AudioBuffer<float> sourceBuffer;
+    double sourceSampleRate = 0.0;
+    juce::AudioBuffer<float> buffer; // at the host rate
+    juce::String fileName;
+    std::vector<float> peaks;
+    double lufs = -120.0;
+    double truePeakDb = -120.0;
+    juce::String warning; // what was wrong with a file that still decoded (TrackDecoder's)
+};
+
+/** Decoding, resampling, overview and measurement of files for slots. Pure
+    functions of their arguments: any thread, as long as formatManager is not
+    modified meanwhile.
+*/
+struct TrackLoader
+{
+    /** The file as a slot at hostRate would hold it, or nothing, with the
+        reason in whyNot (a phrase to follow the file's name). Both channels
+        are resampled at once and the true peak is measured beside the
+        loudness; the result is the same as one step after another. */
+    static std::optional<PreparedTrack> prepare (juce::AudioFormatManager& formatManager, const juce::File& file,
+                                                 double hostRate, juce::String& whyNot);
+
+    /** Prepares every file, several at once on spare cores, and hands each
+        result to take on the calling thread in the files' order, as soon as
+        it and all before it are ready, so no more tracks wait in memory than
+        the threads are working on. Each result is exactly what prepare gives. */
+    using Take = std::function<void (size_t index, std::optional<PreparedTrack>& track, const juce::String& whyNot)>;
+    static void prepareAll (juce::AudioFormatManager& formatManager, const std::vector<juce::File>& files,
+                            double hostRate, const Take& take);
+};
