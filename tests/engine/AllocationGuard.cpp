@@ -30,6 +30,7 @@ MutexLock findRealMutexLock()
 // Resolved before main, while only one thread runs.
 [[maybe_unused]] const MutexLock resolvedAtStart = findRealMutexLock();
 
+#if QUILLANE_ALLOCATION_GUARD
 void* allocate (std::size_t size)
 {
     if (guarding)
@@ -38,6 +39,7 @@ void* allocate (std::size_t size)
         return p;
     throw std::bad_alloc();
 }
+#endif
 } // namespace
 
 AllocationGuard::AllocationGuard()
@@ -52,6 +54,7 @@ AllocationGuard::~AllocationGuard() { guarding = false; }
 std::size_t AllocationGuard::allocations() const { return count; }
 std::size_t AllocationGuard::blockingLocks() const { return locks; }
 
+#if QUILLANE_ALLOCATION_GUARD
 extern "C" int pthread_mutex_lock (pthread_mutex_t* mutex)
 {
     if (guarding)
@@ -72,3 +75,4 @@ void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+#endif

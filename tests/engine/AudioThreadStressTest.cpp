@@ -250,8 +250,11 @@ TEST (AudioThreadStress, RendersThroughConcurrentChangesWithoutAllocatingBlockin
               << " settled checks of " << shared.verifiedBlocks.load() << " blocks, " << report.matchedBlocks
               << " blocks while matched, worst block " << report.worstBlockMicroseconds << " us\n";
 
-    EXPECT_EQ (report.allocations, 0u);
-    EXPECT_EQ (report.blockingLocks, 0u);
+    if (AllocationGuard::counts)
+    {
+        EXPECT_EQ (report.allocations, 0u);
+        EXPECT_EQ (report.blockingLocks, 0u);
+    }
     EXPECT_EQ (report.nonFinite, 0);
     EXPECT_EQ (report.overCeilingWhileMatched, 0);
     EXPECT_EQ (shared.verifyMismatches.load(), 0);

@@ -288,6 +288,8 @@ TEST (Playback, GainsOfTheMatchAndTheOutputApply)
 
 TEST (Playback, TheGuardSeesAllocationsAndBlockingLocksButNotTryLocks)
 {
+    if (! AllocationGuard::counts)
+        GTEST_SKIP() << "this build's sanitizer owns operator new and mutex locks";
     juce::CriticalSection lock;
     AllocationGuard guard;
     {
@@ -319,8 +321,11 @@ TEST (Playback, ProcessBlockNeitherAllocatesNorWaits)
         h.processor.selectSlot (1);
         for (int i = 0; i < 200; ++i)
             h.processor.processBlock (out, midi);
-        EXPECT_EQ (guard.allocations(), 0u);
-        EXPECT_EQ (guard.blockingLocks(), 0u);
+        if (AllocationGuard::counts)
+        {
+            EXPECT_EQ (guard.allocations(), 0u);
+            EXPECT_EQ (guard.blockingLocks(), 0u);
+        }
     }
 
     // With the lock held elsewhere the callback returns silence at once and the

@@ -58,6 +58,35 @@ juce::StringArray readProgramNames (juce::AudioPluginInstance& plugin)
 class VST3Host : public testing::Test
 {
 protected:
+    // The plug-in's JUCE runs its own message thread until a view is attached
+    // to a host window, and shuts down with its last instance, on the host's
+    // thread. Any TextEditor leaves a pending mouse update on that message
+    // thread; a shutdown that races it trips JUCE's AsyncUpdater assertion
+    // (harmless: the update is cancelled). One instance kept for the whole
+    // run, released after the plug-in's thread has had time to drain, gives
+    // that shutdown once, as a host closing a session does.
+    static void SetUpTestSuite()
+    {
+        juce::VST3PluginFormat keeperFormat;
+        juce::OwnedArray<juce::PluginDescription> found;
+        keeperFormat.findAllTypesForFile (found, bundle().getFullPathName());
+        juce::String error;
+        if (! found.isEmpty())
+            keeper() = keeperFormat.createInstanceFromDescription (*found[0], 48000.0, 512, error);
+    }
+
+    static void TearDownTestSuite()
+    {
+        runMessageLoopFor (500);
+        keeper().reset();
+    }
+
+    static std::unique_ptr<juce::AudioPluginInstance>& keeper()
+    {
+        static std::unique_ptr<juce::AudioPluginInstance> instance;
+        return instance;
+    }
+
     void SetUp() override
     {
         ASSERT_TRUE (bundle().isDirectory()) << bundle().getFullPathName();
