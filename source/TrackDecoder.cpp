@@ -415,6 +415,16 @@ void zeroNonFiniteSamples (juce::AudioBuffer<float>& buffer, int count)
 std::unique_ptr<juce::AudioFormatReader> openTrackReader (juce::AudioFormatManager& formatManager,
                                                           const juce::File& file, juce::String& whyNot)
 {
-    return openCheckedReader (formatManager, file, whyNot, std::numeric_limits<juce::int64>::max()).reader;
+    bool ignored = false;
+    return openTrackReader (formatManager, file, whyNot, ignored);
+}
+
+std::unique_ptr<juce::AudioFormatReader> openTrackReader (juce::AudioFormatManager& formatManager,
+                                                          const juce::File& file, juce::String& whyNot,
+                                                          bool& lengthIsEstimate)
+{
+    auto opened = openCheckedReader (formatManager, file, whyNot, std::numeric_limits<juce::int64>::max());
+    lengthIsEstimate = opened.lengthIsEstimate;
+    return std::move (opened.reader);
 }
 } // namespace TrackDecoder

@@ -51,6 +51,13 @@ std::optional<DecodedAudio> decodeFile (juce::AudioFormatManager& formatManager,
 std::unique_ptr<juce::AudioFormatReader> openTrackReader (juce::AudioFormatManager& formatManager,
                                                           const juce::File& file, juce::String& whyNot);
 
+/** openTrackReader, telling also whether the reader's length is only an
+    estimate (an MP3 without a frame count): such a reader must be read until
+    its stream ends, as decodeFile does, never just to that length. */
+std::unique_ptr<juce::AudioFormatReader> openTrackReader (juce::AudioFormatManager& formatManager,
+                                                          const juce::File& file, juce::String& whyNot,
+                                                          bool& lengthIsEstimate);
+
 /** True for a regular file (or a link to one): never a FIFO or a device,
     which could block a reader or never end. */
 bool isRegularFile (const juce::File& file);

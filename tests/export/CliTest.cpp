@@ -155,6 +155,38 @@ TEST (Cli, MeasurePrintsWhatTheLoaderMeasures)
                            quiet + "\t" + twoDecimals (processor.slots[1].lufs) + "\t" + twoDecimals (processor.slots[1].truePeakDb) }));
 }
 
+TEST (Cli, MeasureReadsAnMp3WithoutAFrameCountToItsRealEnd)
+{
+    // Quiet, then louder, then loud: stopping where the reader's guess of the
+    // length ends would miss the loud end altogether.
+    fixtures::TempFolder temp;
+    juce::StringArray parts;
+    for (const auto& [name, seconds, volume] : { std::tuple { "quiet.wav", "1", "0.01" }, { "middle.wav", "6", "0.1" },
+                                                 { "loud.wav", "3", "0.7" } })
+    {
+        parts.add (temp.file (name).getFullPathName());
+        ASSERT_TRUE (fixtures::runTool ({ "sox", "-R", "-r", "44100", "-c", "2", "-n", "-b", "16", parts.strings.getLast(),
+                                          "synth", seconds, "pinknoise", "vol", volume }));
+    }
+    const auto source = temp.file ("source.wav").getFullPathName();
+    juce::StringArray concatenate { "sox" };
+    concatenate.addArray (parts);
+    concatenate.add (source);
+    ASSERT_TRUE (fixtures::runTool (concatenate));
+    const auto mp3 = temp.file ("no frame count.mp3").getFullPathName();
+    ASSERT_TRUE (fixtures::runTool ({ "lame", "--quiet", "-t", "-V2", source, mp3 }));
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const auto decoded = TrackDecoder::decodeFile (formats, juce::File (mp3));
+    ASSERT_TRUE (decoded.has_value());
+    const auto run = runCli ({ "measure", mp3 });
+    EXPECT_EQ (run.exitCode, 0) << run.err;
+    EXPECT_EQ (linesOf (run.out),
+               lineList ({ mp3 + "\t" + twoDecimals (LoudnessAnalyzer::measureIntegratedLUFS (decoded->buffer, decoded->sampleRate))
+                           + "\t" + twoDecimals (LoudnessAnalyzer::measureTruePeakDBTP (decoded->buffer, decoded->sampleRate)) }));
+}
+
 TEST (Cli, MeasureGoesOnPastUnreadableFilesAndExitsWithOne)
 {
     fixtures::TempFolder temp;

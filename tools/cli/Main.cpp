@@ -147,17 +147,20 @@ int runMeasure (const CommandLine& commandLine)
 
     return forEachReadableFile (commandLine, [&] (const juce::String& path, const juce::File& file) {
         juce::String whyNot;
-        auto reader = TrackDecoder::openTrackReader (formatManager, file, whyNot);
+        bool lengthIsEstimate = false;
+        auto reader = TrackDecoder::openTrackReader (formatManager, file, whyNot, lengthIsEstimate);
         if (reader == nullptr)
         {
             reportFileError (path, whyNot);
             return false;
         }
 
-        // At the file's own rate nothing needs the whole track at once.
-        if (! commandLine.rate || std::abs (*commandLine.rate - reader->sampleRate) < 1.0)
+        // At the file's own rate nothing needs the whole track at once, unless
+        // only the decoder can find where the stream really ends.
+        const auto rate = commandLine.rate.value_or (reader->sampleRate);
+        if (! lengthIsEstimate && std::abs (rate - reader->sampleRate) < 1.0)
         {
-            const auto measured = measureStreamed (*reader, commandLine.rate.value_or (reader->sampleRate));
+            const auto measured = measureStreamed (*reader, rate);
             if (! measured)
             {
                 reportFileError (path, "cannot be decoded as audio");
@@ -170,7 +173,7 @@ int runMeasure (const CommandLine& commandLine)
         reader.reset();
 
         // Everything a slot does on loading: decode, resample, overview, measurements.
-        const auto track = TrackLoader::prepare (formatManager, file, *commandLine.rate, whyNot);
+        const auto track = TrackLoader::prepare (formatManager, file, rate, whyNot);
         if (! track)
         {
             reportFileError (path, whyNot);
