@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "SingleElementXml.h"
 #include "Utf8.h"
 
 #include "TrackDecoder.h"
@@ -418,7 +419,12 @@ void QuillaneAudioProcessor::readGlobalPreferences()
     if (! file.loadFileAsData (bytes)
         || ! Utf8::isWellFormed (bytes.getData(), bytes.getSize()))
         return;
-    const auto xml = juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()));
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
+    // JUCE's parser can loop forever on malformed XML (found by fuzzing); ours
+    // is one element of attributes, and anything else gives the defaults.
+    if (! SingleElementXml::isSingleAttributeOnlyElement (text))
+        return;
+    const auto xml = juce::parseXML (text);
     // Compared ignoring case, like hasTagName, which would assert on a match in another case.
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("PREFERENCES"))
         return;

@@ -163,3 +163,21 @@ TEST_F (Preferences, AFileThatIsNotUtf8GivesDefaults)
     QuillaneAudioProcessor q;
     EXPECT_EQ (q.zoom, 1.0f) << "one malformed byte anywhere makes the whole file unreadable";
 }
+
+TEST_F (Preferences, MalformedXmlThatWouldHangTheParserGivesDefaults)
+{
+    // Found by fuzzing: JUCE's XML parser never returns on this file.
+    writePrefs ("<gh>Mod(<1.o=\"0\" uiS\xc4\xafVN<?1V<N?>Mod(<1.0\"<P\n> e\nRE%%\nRE%%%%%%%FERoENCE");
+    QuillaneAudioProcessor p;
+    EXPECT_TRUE (p.lightMode);
+    EXPECT_EQ (p.zoom, 1.0f);
+
+    // What the plug-in writes still reads back.
+    p.lightMode = false;
+    p.zoom = 1.5f;
+    p.saveGlobalPreferences();
+    QuillaneAudioProcessor q;
+    EXPECT_FALSE (q.lightMode);
+    EXPECT_EQ (q.zoom, 1.5f);
+}
+
