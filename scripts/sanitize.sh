@@ -11,7 +11,14 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 mode="${1:-}"
 shift || true
-supp="$root/tests/sanitizers"
+# Some tests run a tool as an unprivileged user (an export into a folder it
+# may not write to), and the sanitizer in that tool reads these files too:
+# they are copied where anyone can read them, whatever the checkout's folder.
+supp="$(mktemp -d)"
+trap 'rm -rf "$supp"' EXIT
+chmod 755 "$supp"
+cp "$root"/tests/sanitizers/*.supp "$supp"/
+chmod 644 "$supp"/*.supp
 
 # Where threads meet: the audio thread against loading, clearing, seeking and
 # matching; the analysis thread against the window; the window opened and

@@ -41,13 +41,13 @@ bool skipDeclaration (Pointer& p)
 {
     if (! juce::String (p).startsWith ("<?"))
         return true;
-    const auto end = p.indexOf (juce::CharPointer_ASCII ("?>"));
-    if (end < 0)
+    const auto start = p + 2;
+    const auto length = start.indexOf (juce::CharPointer_ASCII ("?>"));
+    if (length < 0)
         return false;
-    const auto inside = juce::String (p + 2, p + end);
-    if (inside.containsAnyOf ("<>"))
+    if (juce::String (start, start + length).containsAnyOf ("<>"))
         return false;
-    p += end + 2;
+    p = start + length + 2;
     return true;
 }
 

@@ -30,6 +30,9 @@ TEST (SingleElementXml, TakesOneElementOfAttributesAndNothingElse)
         { "<PREFERENCES/> trailing", false },
         { "<!-- note --><PREFERENCES/>", false },
         { "<?xml <PREFERENCES/>?>", false },
+        { "<?>", false },
+        { "<?><PREFERENCES/>", false },
+        { "<?" "?><PREFERENCES/>", true },
         { "<1.o=\"0\"/>", false },
         { "<gh>Mod(<1.o=\"0\" uiS\xc4\xafVN<?1V<N?>Mod(<1.0\"<P\n> e\nRE%%\nRE%%%%%%%FERoENCE", false },
     };
