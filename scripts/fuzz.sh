@@ -19,6 +19,10 @@ bash "$root/scripts/sanitize.sh" address --build-only
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/tests/sanitizers/ubsan.supp"
 mkdir -p "$build/artifacts"
+# QUILLANE_FUZZ_SEED fixes where the search starts (CI sets it), so that a
+# run's findings come back when it is repeated on the same code and corpus.
+seed=()
+[ -z "${QUILLANE_FUZZ_SEED:-}" ] || seed=(-seed="$QUILLANE_FUZZ_SEED")
 status=0
 summary=""
 for t in "${targets[@]}"; do
@@ -26,7 +30,7 @@ for t in "${targets[@]}"; do
   log="$build/fuzz_$t.log"
   # Time-outs and allocations are bounded: no input may take seconds or
   # allocate far beyond what its size justifies.
-  if "$build/tests/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 \
+  if "$build/tests/fuzz/fuzz_$t" "${seed[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 \
        -malloc_limit_mb=1024 -print_final_stats=1 -artifact_prefix="$build/artifacts/$t-" \
        "$build/corpus/$t" "$root/tests/fuzz/corpus/$t" >"$log" 2>&1; then
     result=passed
