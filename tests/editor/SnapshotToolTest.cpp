@@ -44,6 +44,14 @@ struct Tracks
         }
     }
 
+    /** The tool run with options, then these tracks, into a picture of that name. */
+    SnapshotRun snapshot (const juce::StringArray& options, const juce::String& pictureName) const
+    {
+        auto args = options;
+        args.addArray (paths);
+        return runSnapshot (temp.file (pictureName), args);
+    }
+
     fixtures::TempFolder temp;
     juce::StringArray paths;
 };
@@ -65,10 +73,7 @@ TEST (SnapshotTool, WritesTheWindowAtItsExactSizeInBothThemes)
     };
     for (const auto& c : cases)
     {
-        auto args = c.options;
-        args.addArray (tracks.paths);
-        const auto out = tracks.temp.file ("window.png");
-        const auto run = runSnapshot (out, args);
+        const auto run = tracks.snapshot (c.options, "window.png");
         ASSERT_EQ (run.exitCode, 0) << run.output;
         ASSERT_TRUE (run.image.isValid());
         EXPECT_EQ (run.image.getWidth(), c.width);
@@ -242,10 +247,7 @@ TEST (SnapshotTool, DrawsThePanelsOverTheWindow)
     };
     for (const auto& c : cases)
     {
-        auto args = c.options;
-        args.addArray (tracks.paths);
-        const auto out = tracks.temp.file ("panel.png");
-        const auto run = runSnapshot (out, args);
+        const auto run = tracks.snapshot (c.options, "panel.png");
         ASSERT_EQ (run.exitCode, 0) << run.output;
         ASSERT_TRUE (run.image.isValid());
         EXPECT_EQ (run.image.getWidth(), c.width);
