@@ -1,9 +1,9 @@
 // Speed of the work a user waits for (loading, measuring and matching a track)
 // and of the audio callback. Run: build/benchmarks/quillane_benchmarks, or
 // scripts/benchmarks.sh for everything with the comparisons.
-#include "PluginProcessor.h"
-#include "TrackDecoder.h"
-#include "TrackLoader.h"
+#include "engine/Session.h"
+#include "audiofile/TrackDecoder.h"
+#include "audiofile/TrackLoader.h"
 #include "analysis/LoudnessAnalyzer.h"
 #include "analysis/LoudnessMeter.h"
 
@@ -192,33 +192,33 @@ BENCHMARK (loadFiveMinutesWhole)->Unit (benchmark::kMillisecond)->UseRealTime();
 //==============================================================================
 constexpr int blockSize = 512;
 
-/** A processor playing two one-minute tracks at 48 kHz, at unity gain. */
-struct PlayingProcessor
+/** A session playing two one-minute tracks at 48 kHz, at unity gain. */
+struct PlayingSession
 {
-    PlayingProcessor()
+    PlayingSession()
     {
-        processor.prepareToPlay (rate, blockSize);
+        session.prepare (rate);
         for (int s = 0; s < 2; ++s)
         {
-            auto& slot = processor.slots[(size_t) s];
+            auto& slot = session.slots[(size_t) s];
             slot.buffer = noise (2, (int) (60 * rate));
             slot.loaded = true;
-            processor.trackGains[(size_t) s] = 1.0f;
+            session.trackGains[(size_t) s] = 1.0f;
         }
-        processor.play();
+        session.play();
     }
 
     void renderBlock()
     {
-        if (! processor.playing.load())
-            processor.play(); // the tracks ended: start over, as a listener would
-        processor.processBlock (block, midi);
+        if (! session.playing.load())
+            session.play(); // the tracks ended: start over, as a listener would
+        const juce::ScopedNoDenormals noDenormals; // as the processor renders
+        session.render (block);
         benchmark::DoNotOptimize (block.getReadPointer (0));
     }
 
-    QuillaneAudioProcessor processor;
+    Session session;
     juce::AudioBuffer<float> block { 2, blockSize };
-    juce::MidiBuffer midi;
 };
 
 /** Nanoseconds per output sample (per channel frame), beside the time per block. */
@@ -233,7 +233,7 @@ void reportPerSample (benchmark::State& state)
 /** One 512-sample block of one track. */
 void processBlockSteadyPlayback (benchmark::State& state)
 {
-    PlayingProcessor p;
+    PlayingSession p;
     for (auto _ : state)
         p.renderBlock();
     reportPerSample (state);
@@ -243,11 +243,11 @@ BENCHMARK (processBlockSteadyPlayback);
 /** One 512-sample block, 384 of them (8 ms) inside a crossfade between two tracks. */
 void processBlockWhileCrossfading (benchmark::State& state)
 {
-    PlayingProcessor p;
+    PlayingSession p;
     int next = 0;
     for (auto _ : state)
     {
-        p.processor.selectSlot (next);
+        p.session.selectSlot (next);
         next = 1 - next;
         p.renderBlock();
     }

@@ -1,8 +1,8 @@
 // quillane_load_tracks [--one-by-one] FILE...: loads the files into the slots
-// of a processor at 48 kHz, as a drop of several files does (or one
+// of a session at 48 kHz, as a drop of several files does (or one
 // loadFileIntoSlot after another), and exits. scripts/benchmarks.sh times it
 // and takes its peak memory as whole processes.
-#include "PluginProcessor.h"
+#include "engine/Session.h"
 
 #include <iostream>
 
@@ -23,27 +23,27 @@ int main (int argc, char* argv[])
             files.push_back (juce::File::getCurrentWorkingDirectory().getChildFile (arg));
         }
     }
-    if (files.empty() || files.size() > (size_t) QuillaneAudioProcessor::numSlots)
+    if (files.empty() || files.size() > (size_t) Session::numSlots)
     {
         std::cerr << "usage: quillane_load_tracks [--one-by-one] FILE... (at most ten)\n";
         return 2;
     }
 
-    QuillaneAudioProcessor processor;
-    processor.prepareToPlay (48000.0, 512);
+    Session session;
+    session.prepare (48000.0);
     std::vector<juce::String> reasons;
     if (oneByOne)
     {
         for (size_t i = 0; i < files.size(); ++i)
         {
             juce::String whyNot;
-            processor.loadFileIntoSlot (slots[i], files[i], whyNot);
+            session.loadFileIntoSlot (slots[i], files[i], whyNot);
             reasons.push_back (whyNot);
         }
     }
     else
     {
-        reasons = processor.loadFilesIntoSlots (slots, files);
+        reasons = session.loadFilesIntoSlots (slots, files);
     }
 
     int status = 0;
@@ -57,7 +57,7 @@ int main (int argc, char* argv[])
     }
     // What was held: both copies of every track, as 32-bit floats.
     juce::int64 bytes = 0;
-    for (const auto& slot : processor.slots)
+    for (const auto& slot : session.slots)
         bytes += (juce::int64) sizeof (float)
                  * ((juce::int64) slot.sourceBuffer.getNumChannels() * slot.sourceBuffer.getNumSamples()
                     + (juce::int64) slot.buffer.getNumChannels() * slot.buffer.getNumSamples());

@@ -2,8 +2,8 @@
 // waveforms in blind mode, into an image, at zoom 1 and 2. The editor's timer
 // repaints every 33 ms. Run under an X server (xvfb-run), like the GUI tests:
 // build/benchmarks/quillane_paint_benchmarks
-#include "PluginProcessor.h"
-#include "editor/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
+#include "ui/editor/PluginEditor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -17,9 +17,9 @@ void loadTenTracks (QuillaneAudioProcessor& processor)
 {
     processor.prepareToPlay (rate, 512);
     juce::Random random (7);
-    for (size_t s = 0; s < processor.slots.size(); ++s)
+    for (size_t s = 0; s < processor.session.slots.size(); ++s)
     {
-        auto& slot = processor.slots[s];
+        auto& slot = processor.session.slots[s];
         const auto length = (int) ((40 + 3 * (int) s) * rate);
         slot.buffer.setSize (2, length);
         for (int c = 0; c < 2; ++c)

@@ -9,9 +9,12 @@ set(QUILLANE_LV2_URI "urn:quillane-audio:quillane")
 
 juce_add_plugin(Quillane
     PRODUCT_NAME "Quillane"
-    VERSION "1.0.6"
+    VERSION "${PROJECT_VERSION}"
     COMPANY_NAME "Quillane Audio"
-    COMPANY_WEBSITE "https://quillane.example"
+    COMPANY_WEBSITE "${QUILLANE_SITE}"
+    # An address, not a bare name: the LV2 manifest writes it as the
+    # maintainer's foaf:mbox, where anything else resolves to the file itself.
+    COMPANY_EMAIL "mailto:support@quillane.example"
     PLUGIN_MANUFACTURER_CODE Qlne
     PLUGIN_CODE Qln1
     # LV2 is the format Linux hosts reach for first; VST3 for everyone else.
@@ -24,36 +27,26 @@ juce_add_plugin(Quillane
     EDITOR_WANTS_KEYBOARD_FOCUS TRUE
     VST3_CATEGORIES Instrument Synth
     # Installing into ~/.vst3 is the README's job, not every build's.
-    COPY_PLUGIN_AFTER_BUILD FALSE)
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    # JUCE's VST3 factory always offers the plug-in compatibility class, and
+    # hosts' validators warn when a moduleinfo.json says the same again: the
+    # class stays, the manifest goes.
+    VST3_AUTO_MANIFEST FALSE)
 
+# The plug-in plays its own transport and ignores MIDI: JUCE would otherwise
+# give the VST3 2,080 parameters standing in for MIDI controllers, which fill
+# every host's automation list.
+target_compile_definitions(Quillane PUBLIC JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0)
+
+# The plug-in's own folders: the host adapter and the window. Everything
+# headless comes from the engine library.
 file(GLOB_RECURSE QUILLANE_SOURCES CONFIGURE_DEPENDS
-    "${CMAKE_SOURCE_DIR}/source/*.cpp" "${CMAKE_SOURCE_DIR}/source/*.h")
+    "${CMAKE_SOURCE_DIR}/source/plugin/*.cpp" "${CMAKE_SOURCE_DIR}/source/plugin/*.h"
+    "${CMAKE_SOURCE_DIR}/source/ui/*.cpp" "${CMAKE_SOURCE_DIR}/source/ui/*.h")
 target_sources(Quillane PRIVATE ${QUILLANE_SOURCES} "${QUILLANE_FONT_SOURCE}")
-# JUCE's module sources compile inside this target too, so the warning flags
-# go on our own files only.
+# JUCE's GUI module sources compile inside this target too, so the warning
+# flags go on our own files only.
 set_source_files_properties(${QUILLANE_SOURCES} PROPERTIES COMPILE_OPTIONS "${QUILLANE_WARNING_FLAGS}")
-
-target_include_directories(Quillane PUBLIC "${CMAKE_SOURCE_DIR}/source")
-# JUCE's headers as system headers: our warning flags are for our code.
-target_include_directories(Quillane SYSTEM PUBLIC "${JUCE_MODULES_DIR}")
-
-# PUBLIC, so that everything linking the library sees JUCE configured exactly
-# as it was compiled (a mismatch would break the one-definition rule).
-target_compile_definitions(Quillane PUBLIC
-    JUCE_WEB_BROWSER=0                # no web view: nothing to show in one
-    JUCE_USE_CURL=1                   # HTTPS through juce::URL on Linux
-    # JUCE's own MP3 reader where no Core Audio decoder exists.
-    $<$<NOT:$<PLATFORM_ID:Darwin>>:JUCE_USE_MP3AUDIOFORMAT=1>
-    JUCE_DISPLAY_SPLASH_SCREEN=0
-    JUCE_REPORT_APP_USAGE=0
-    JUCE_VST3_CAN_REPLACE_VST2=0      # there is no VST2 version to replace
-    JUCE_STRICT_REFCOUNTEDPOINTER=1
-    JUCE_MODAL_LOOPS_PERMITTED=0
-    # Assertions go through juce::Logger in every build type, so the tests can
-    # turn any JUCE assertion into a test failure.
-    JUCE_LOG_ASSERTIONS=1
-    # Leaked JUCE objects assert at exit in every build type, so tests see them.
-    JUCE_CHECK_MEMORY_LEAKS=1)
 
 # Debian's JUCE falls back to the plug-in's name as the LV2 URI (not a valid
 # URI) unless the URI is defined before its LV2 wrapper reads JuceLV2Defines.h.
@@ -70,12 +63,12 @@ target_link_libraries(Quillane
         juce::juce_recommended_config_flags
         juce::juce_recommended_lto_flags
     PUBLIC
-        PkgConfig::QUILLANE_SYSTEM_CODECS)
+        quillane_engine)
 
 # For executables that link the library: they see its headers and JUCE's module
 # headers the way the plug-in wrappers do, without compiling JUCE again.
 function(quillane_use_shared_code target)
     target_include_directories(${target} PRIVATE
         $<TARGET_PROPERTY:Quillane,INCLUDE_DIRECTORIES>)
-    target_link_libraries(${target} PRIVATE Quillane quillane_warnings)
+    target_link_libraries(${target} PRIVATE Quillane quillane_engine quillane_warnings)
 endfunction()

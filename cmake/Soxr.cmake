@@ -6,5 +6,4 @@
 # and keep images and aliases far below audibility.
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(QUILLANE_SOXR REQUIRED IMPORTED_TARGET soxr)
-# Only the library's own code calls it; executables get it as a link dependency.
-target_link_libraries(Quillane PRIVATE PkgConfig::QUILLANE_SOXR)
+

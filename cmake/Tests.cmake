@@ -1,10 +1,64 @@
-# GoogleTest suites, registered with CTest. Each subfolder of tests/ with a
-# CMakeLists.txt adds its own executable.
+# GoogleTest suites, registered with CTest. tests/ mirrors source/: each suite
+# below compiles the tests of the folders it names, so a test lives beside the
+# code it tests and a suite links no more than that code needs.
 find_package(GTest REQUIRED)
 include(GoogleTest)
-file(GLOB QUILLANE_TEST_DIRS LIST_DIRECTORIES true CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/*")
-foreach(_dir IN LISTS QUILLANE_TEST_DIRS)
-    if(IS_DIRECTORY "${_dir}" AND EXISTS "${_dir}/CMakeLists.txt")
-        add_subdirectory("${_dir}")
+
+add_subdirectory("${CMAKE_SOURCE_DIR}/tests/support" "${CMAKE_BINARY_DIR}/tests/support")
+
+# quillane_add_test_suite(NAME HEADLESS|GUI FOLDERS dir...): one executable of
+# every test file in the folders (relative to tests/). HEADLESS suites link the
+# engine alone and need no display; GUI suites link the plug-in's library.
+function(quillane_add_test_suite name kind)
+    cmake_parse_arguments(ARG "" "" "FOLDERS;SOURCES" ${ARGN})
+    set(_sources ${ARG_SOURCES})
+    foreach(_folder IN LISTS ARG_FOLDERS)
+        file(GLOB_RECURSE _found CONFIGURE_DEPENDS
+            "${CMAKE_SOURCE_DIR}/tests/${_folder}/*.cpp" "${CMAKE_SOURCE_DIR}/tests/${_folder}/*.h")
+        list(APPEND _sources ${_found})
+    endforeach()
+    add_executable(${name} ${_sources})
+    if(kind STREQUAL "HEADLESS")
+        quillane_use_engine(${name})
+        target_link_libraries(${name} PRIVATE quillane_test_support)
+    else()
+        quillane_use_shared_code(${name})
+        target_link_libraries(${name} PRIVATE quillane_gui_test_support)
     endif()
+    target_compile_definitions(${name} PRIVATE
+        QUILLANE_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
+        QUILLANE_SITE_DIR="${CMAKE_SOURCE_DIR}/site")
+    gtest_discover_tests(${name}
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/test-home")
+endfunction()
+
+# The engine, headless: sessions, loading, analysis, blind order, export, update
+# check. The real-time guard replaces operator new and malloc in this
+# executable only.
+quillane_add_test_suite(quillane_engine_tests HEADLESS
+    FOLDERS base analysis audiofile blind engine export update
+    SOURCES "${CMAKE_SOURCE_DIR}/tests/support/AllocationGuard.cpp")
+# The resampler's test compares with libsoxr called the way it first was.
+target_link_libraries(quillane_engine_tests PRIVATE PkgConfig::QUILLANE_SOXR)
+
+# quillane-cli end to end: the tests run the real executable.
+quillane_add_test_suite(quillane_cli_tests HEADLESS FOLDERS cli)
+add_dependencies(quillane_cli_tests quillane-cli)
+target_compile_definitions(quillane_cli_tests PRIVATE QUILLANE_CLI_PATH="$<TARGET_FILE:quillane-cli>")
+
+# The host adapter and the user's preferences.
+quillane_add_test_suite(quillane_plugin_tests GUI FOLDERS plugin)
+
+# The window on the real processor, in real windows: needs a display (the test
+# command runs under a virtual X server).
+quillane_add_test_suite(quillane_ui_tests GUI FOLDERS ui)
+add_dependencies(quillane_ui_tests quillane-snapshot quillane-cli)
+target_compile_definitions(quillane_ui_tests PRIVATE
+    QUILLANE_SNAPSHOT_TOOL="$<TARGET_FILE:quillane-snapshot>"
+    QUILLANE_CLI_PATH="$<TARGET_FILE:quillane-cli>"
+    QUILLANE_VERSION_SERVER="${CMAKE_SOURCE_DIR}/tests/support/version_server.py")
+
+foreach(_dir IN ITEMS host daw fuzz)
+    add_subdirectory("${CMAKE_SOURCE_DIR}/tests/${_dir}" "${CMAKE_BINARY_DIR}/tests/${_dir}")
 endforeach()

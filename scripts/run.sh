@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine if needed, builds, installs the VST3 and the LV2
+# Sets up a fresh machine if needed, builds the plug-in as shipped (no test
+# instrumentation, in build-release/), installs the VST3 and the LV2
 # where Linux hosts look for them (~/.vst3, ~/.lv2) and starts the Standalone
 # app.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bash "$root/scripts/setup.sh"
-bash "$root/scripts/build.sh" --target Quillane_VST3 Quillane_LV2 Quillane_Standalone
-artefacts="$root/build/Quillane_artefacts/RelWithDebInfo"
+QUILLANE_BUILD=release bash "$root/scripts/build.sh" --target Quillane_VST3 Quillane_LV2 Quillane_Standalone
+artefacts="$root/build-release/Quillane_artefacts/RelWithDebInfo"
 mkdir -p "$HOME/.vst3"
 rm -rf "$HOME/.vst3/Quillane.vst3"
 cp -R "$artefacts/VST3/Quillane.vst3" "$HOME/.vst3/"

@@ -56,7 +56,7 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
     CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
       -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
-      -DQUILLANE_BENCHMARKS=OFF "${config[@]}"
+      -DQUILLANE_BENCHMARKS=OFF -DQUILLANE_TEST_INSTRUMENTATION=ON "${config[@]}"
   fi
   cmake --build "$build" --parallel 2
 )

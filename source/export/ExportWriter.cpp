@@ -1,6 +1,6 @@
-#include "ExportWriter.h"
+#include "export/ExportWriter.h"
 
-#include "PluginProcessor.h"
+#include "engine/Session.h"
 #include "blind/RowMapping.h"
 #include "export/ExclusiveFile.h"
 #include "export/StoredNameWav.h"
@@ -23,37 +23,37 @@ juce::String limitToUtf8Bytes (const juce::String& text, int maxBytes)
 /** The bytes every file's stored name and JUNK padding take: the longest
     name's chunk and an empty JUNK chunk, so that all files of one export
     have one size and none tells its original by its length. */
-juce::int64 storedNameSpace (const QuillaneAudioProcessor& processor)
+juce::int64 storedNameSpace (const Session& session)
 {
     juce::int64 longest = 0;
-    for (const auto& slot : processor.slots)
+    for (const auto& slot : session.slots)
         if (slot.loaded)
             longest = std::max (longest, StoredNameWav::chunkBytes (slot.fileName));
     return longest + StoredNameWav::junkHeaderBytes;
 }
 } // namespace
 
-ExportWriter::Result ExportWriter::writeFiles (QuillaneAudioProcessor& processor, const std::vector<int>& trackOrder,
+ExportWriter::Result ExportWriter::writeFiles (Session& session, const std::vector<int>& trackOrder,
                                                const juce::String& nameText, const juce::File& folder)
 {
     Result result;
-    if (processor.countLoadedSlots() == 0)
+    if (session.countLoadedSlots() == 0)
         return result;
 
     if (! folder.isDirectory())
         folder.createDirectory();
 
     const auto prefix = makePrefix (nameText);
-    const auto length = processor.getTimelineLengthSamples();
-    const auto channels = exportChannelCount (processor);
-    const auto nameSpace = storedNameSpace (processor);
+    const auto length = session.getTimelineLengthSamples();
+    const auto channels = exportChannelCount (session);
+    const auto nameSpace = storedNameSpace (session);
 
-    for (int row = 0; row < QuillaneAudioProcessor::numSlots; ++row)
+    for (int row = 0; row < Session::numSlots; ++row)
     {
         const auto slotIndex = RowMapping::slotForRow (trackOrder, row);
-        if (slotIndex < 0 || slotIndex >= QuillaneAudioProcessor::numSlots)
+        if (slotIndex < 0 || slotIndex >= Session::numSlots)
             continue;
-        const auto& slot = processor.slots[(size_t) slotIndex];
+        const auto& slot = session.slots[(size_t) slotIndex];
         if (! slot.loaded)
             continue;
 
@@ -69,11 +69,11 @@ ExportWriter::Result ExportWriter::writeFiles (QuillaneAudioProcessor& processor
 
         // Rendered block by block: a whole-length buffer per export would be
         // one more copy of the longest track in memory.
-        const auto gain = exportGain (processor, slotIndex);
+        const auto gain = exportGain (session, slotIndex);
         const auto render = [&slot, gain] (juce::AudioBuffer<float>& block, juce::int64 start) {
             renderBlock (slot.buffer, gain, start, block);
         };
-        const auto outcome = StoredNameWav::writeReservedWav (render, channels, length, processor.hostSampleRate,
+        const auto outcome = StoredNameWav::writeReservedWav (render, channels, length, session.hostSampleRate,
                                                               *reserved, slot.fileName, nameSpace);
         if (outcome.ok)
         {
@@ -89,9 +89,9 @@ ExportWriter::Result ExportWriter::writeFiles (QuillaneAudioProcessor& processor
     return result;
 }
 
-ExportWriter::Result ExportWriter::writeFiles (QuillaneAudioProcessor& processor, const juce::File& folder)
+ExportWriter::Result ExportWriter::writeFiles (Session& session, const juce::File& folder)
 {
-    return writeFiles (processor, processor.blindOrder, processor.exportName, folder);
+    return writeFiles (session, session.blindOrder, session.exportName, folder);
 }
 
 juce::String ExportWriter::makePrefix (const juce::String& nameText)
@@ -100,26 +100,21 @@ juce::String ExportWriter::makePrefix (const juce::String& nameText)
     return legal.isEmpty() ? juce::String() : legal + "_";
 }
 
-float ExportWriter::exportGain (const QuillaneAudioProcessor& processor, int slot)
+float ExportWriter::exportGain (const Session& session, int slot)
 {
     // The loudness field's masterGain is a listening level, not part of the match.
-    if (! processor.matchActive.load())
+    if (! session.matchActive.load())
         return 1.0f;
-    return processor.trackGains[(size_t) slot].load() * processor.gainCeiling.load();
+    return session.trackGains[(size_t) slot].load() * session.gainCeiling.load();
 }
 
-int ExportWriter::exportChannelCount (const QuillaneAudioProcessor& processor)
+int ExportWriter::exportChannelCount (const Session& session)
 {
     int channels = 1;
-    for (const auto& slot : processor.slots)
+    for (const auto& slot : session.slots)
         if (slot.loaded)
             channels = std::max (channels, slot.buffer.getNumChannels());
     return channels;
-}
-
-void ExportWriter::renderTrack (const juce::AudioBuffer<float>& track, float gain, juce::AudioBuffer<float>& out)
-{
-    renderBlock (track, gain, 0, out);
 }
 
 void ExportWriter::renderBlock (const juce::AudioBuffer<float>& track, float gain, juce::int64 start,

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-class QuillaneAudioProcessor;
+class Session;
 
 /** Writes the loaded tracks as one stored-name WAV file per row, named by the
     letter the listener sees. Message thread: it reads the slot buffers, which
@@ -27,27 +27,25 @@ struct ExportWriter
         once into one folder all succeed. The audio is rendered and written
         block by block; all files of one export have the same size. trackOrder maps rows to slots while it holds ten
         entries; nameText is the optional name put before every letter. */
-    static Result writeFiles (QuillaneAudioProcessor& processor, const std::vector<int>& trackOrder,
+    static Result writeFiles (Session& session, const std::vector<int>& trackOrder,
                               const juce::String& nameText, const juce::File& folder);
 
-    /** The same with the processor's own blind order and export name. */
-    static Result writeFiles (QuillaneAudioProcessor& processor, const juce::File& folder);
+    /** The same with the session's own blind order and export name. */
+    static Result writeFiles (Session& session, const juce::File& folder);
 
     /** "" for a name that is empty once trimmed and made legal, else that
         name, cut to fit a 255-byte file name on disk, and "_". */
     static juce::String makePrefix (const juce::String& nameText);
 
     /** The slot's match gain times the ceiling while the match is on, else 1. */
-    static float exportGain (const QuillaneAudioProcessor& processor, int slot);
+    static float exportGain (const Session& session, int slot);
 
     /** The largest channel count among loaded tracks, at least 1. */
-    static int exportChannelCount (const QuillaneAudioProcessor& processor);
+    static int exportChannelCount (const Session& session);
 
-    /** Fills out (its size already set) with track times gain from its start,
-        channel c taking track channel min(c, last); the rest stays silent. */
-    static void renderTrack (const juce::AudioBuffer<float>& track, float gain, juce::AudioBuffer<float>& out);
-
-    /** The same for the block of the export that begins at sample start. */
+    /** Fills out (its size already set) with the block of track that begins
+        at sample start, times gain, channel c taking track channel
+        min(c, last); the rest stays silent. */
     static void renderBlock (const juce::AudioBuffer<float>& track, float gain, juce::int64 start,
                              juce::AudioBuffer<float>& out);
 };

@@ -1,8 +1,8 @@
 #include "StoredNameWav.h"
 
-#include "WavLayout.h"
+#include "audiofile/WavLayout.h"
 
-#include "TrackDecoder.h"
+#include "audiofile/TrackDecoder.h"
 
 #include <cerrno>
 #include <cmath>

@@ -26,6 +26,9 @@ audio_in="$(grep -c 'AudioPort' <<<"$(grep 'InputPort' <<<"$ports")" || true)"
 [ "$audio_out" -eq 2 ] || fail "expected 2 audio outputs, found $audio_out"
 [ "$audio_in" -eq 0 ] || fail "expected no audio input, found $audio_in"
 grep -qE 'midi(:|#)MidiEvent' "$work/$(basename "$bundle")/dsp.ttl" || fail "no MIDI input"
+# An empty or bare maintainer address resolves to the manifest file itself.
+mbox="$(grep -ho 'foaf:mbox <[^>]*>' "$work/$(basename "$bundle")"/*.ttl | sort -u)"
+[ -z "$mbox" ] || grep -qxE 'foaf:mbox <mailto:[^@ ]+@[^> ]+>' <<<"$mbox" || fail "maintainer address is not a mailto: $mbox"
 
 # Known complaints about what JUCE's generator writes, as "message|predicate":
 #  - doap:maintainer and doap:release on the plug-in: LV2's own schema makes

@@ -1,4 +1,4 @@
-#include "ProcessorHarness.h"
+#include "SessionHarness.h"
 #include "analysis/LoudnessAnalyzer.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@ namespace
 {
 constexpr double rate = 48000.0;
 
-bool waitForStatus (QuillaneAudioProcessor& p, int status, int timeoutMs = 60000)
+bool waitForStatus (Session& p, int status, int timeoutMs = 60000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (p.analysisStatus.load() != status)
@@ -29,16 +29,16 @@ juce::AudioBuffer<float> sine (double seconds, double amplitude, int channels = 
 
 TEST (AnalysisWorker, TwoTracksAreMatchedOnItsThread)
 {
-    ProcessorHarness h (rate);
+    SessionHarness h (rate);
     h.loadTrack (0, sine (4.0, 0.8), rate);
     h.loadTrack (3, sine (4.0, 0.2), rate);
-    h.processor.play();
+    h.session.play();
 
-    h.processor.startAnalysis (AnalysisTask::Match);
-    EXPECT_FALSE (h.processor.playing.load()) << "starting a job stops the transport";
-    ASSERT_TRUE (waitForStatus (h.processor, QuillaneAudioProcessor::Done));
+    h.session.startAnalysis (AnalysisTask::Match);
+    EXPECT_FALSE (h.session.playing.load()) << "starting a job stops the transport";
+    ASSERT_TRUE (waitForStatus (h.session, Session::Done));
 
-    auto& p = h.processor;
+    auto& p = h.session;
     EXPECT_TRUE (p.matchValid.load());
     EXPECT_TRUE (p.matchActive.load());
     // Both reach one loudness; the louder track's peak, now the set's, sits at -0.1.
@@ -64,28 +64,28 @@ TEST (AnalysisWorker, TwoTracksAreMatchedOnItsThread)
 
 TEST (AnalysisWorker, FewerThanTwoTracksAreRefused)
 {
-    ProcessorHarness h (rate);
-    h.processor.startAnalysis (AnalysisTask::Match);
-    EXPECT_EQ (h.processor.analysisStatus.load(), QuillaneAudioProcessor::NeedTwoFiles);
+    SessionHarness h (rate);
+    h.session.startAnalysis (AnalysisTask::Match);
+    EXPECT_EQ (h.session.analysisStatus.load(), Session::NeedTwoFiles);
     h.loadTrack (0, sine (1.0, 0.5), rate);
-    h.processor.play();
-    h.processor.startAnalysis (AnalysisTask::Match);
-    EXPECT_EQ (h.processor.analysisStatus.load(), QuillaneAudioProcessor::NeedTwoFiles);
-    EXPECT_EQ (h.processor.analysisWorker, nullptr);
-    EXPECT_TRUE (h.processor.playing.load()) << "a refused start changes nothing else";
-    EXPECT_FALSE (h.processor.matchActive.load());
+    h.session.play();
+    h.session.startAnalysis (AnalysisTask::Match);
+    EXPECT_EQ (h.session.analysisStatus.load(), Session::NeedTwoFiles);
+    EXPECT_EQ (h.session.analysisWorker, nullptr);
+    EXPECT_TRUE (h.session.playing.load()) << "a refused start changes nothing else";
+    EXPECT_FALSE (h.session.matchActive.load());
 }
 
 TEST (AnalysisWorker, ASilentTrackGetsTheCommonShiftNotZero)
 {
-    ProcessorHarness h (rate);
+    SessionHarness h (rate);
     h.loadTrack (0, sine (2.0, 0.5), rate);
     h.loadTrack (1, fixtures::makeBuffer (2, (int) rate, [] (int, int) { return 0.0f; }), rate);
-    h.processor.startAnalysis (AnalysisTask::Match);
-    ASSERT_TRUE (waitForStatus (h.processor, QuillaneAudioProcessor::Done));
-    const auto shift = h.processor.slots[1].matchGainDb.load();
-    EXPECT_NEAR (h.processor.trackGains[1].load(), std::pow (10.0, shift / 20.0), 1e-5);
-    EXPECT_NEAR (h.processor.slots[0].matchGainDb.load(), shift, 1e-9) << "one measurable track: its gain is the shift";
+    h.session.startAnalysis (AnalysisTask::Match);
+    ASSERT_TRUE (waitForStatus (h.session, Session::Done));
+    const auto shift = h.session.slots[1].matchGainDb.load();
+    EXPECT_NEAR (h.session.trackGains[1].load(), std::pow (10.0, shift / 20.0), 1e-5);
+    EXPECT_NEAR (h.session.slots[0].matchGainDb.load(), shift, 1e-9) << "one measurable track: its gain is the shift";
 }
 
 TEST (AnalysisWorker, LoadingOrClearingDuringAJobStopsItWithoutStaleResults)
@@ -94,43 +94,43 @@ TEST (AnalysisWorker, LoadingOrClearingDuringAJobStopsItWithoutStaleResults)
     // it to finish nor let it publish gains for a set that no longer exists.
     for (int edit = 0; edit < 3; ++edit)
     {
-        ProcessorHarness h (rate);
+        SessionHarness h (rate);
         h.loadTrack (0, sine (120.0, 0.5), rate);
         h.loadTrack (1, sine (120.0, 0.25), rate);
-        h.processor.startAnalysis (AnalysisTask::Match);
-        ASSERT_EQ (h.processor.analysisStatus.load(), QuillaneAudioProcessor::Running);
+        h.session.startAnalysis (AnalysisTask::Match);
+        ASSERT_EQ (h.session.analysisStatus.load(), Session::Running);
         juce::Thread::sleep (20);
 
         if (edit == 0)
             h.loadTrack (2, sine (1.0, 0.1), rate);
         else if (edit == 1)
-            h.processor.clearSlot (1);
+            h.session.clearSlot (1);
         else
-            h.processor.prepareToPlay (44100.0, 512);
+            h.session.prepare (44100.0);
 
-        EXPECT_EQ (h.processor.analysisWorker, nullptr) << edit;
-        EXPECT_EQ (h.processor.analysisStatus.load(), QuillaneAudioProcessor::Idle) << edit;
-        EXPECT_FALSE (h.processor.matchActive.load()) << edit;
+        EXPECT_EQ (h.session.analysisWorker, nullptr) << edit;
+        EXPECT_EQ (h.session.analysisStatus.load(), Session::Idle) << edit;
+        EXPECT_FALSE (h.session.matchActive.load()) << edit;
         juce::Thread::sleep (50);
-        EXPECT_EQ (h.processor.analysisStatus.load(), QuillaneAudioProcessor::Idle) << "nothing published later";
-        EXPECT_EQ (h.processor.masterGain.load(), 1.0f);
+        EXPECT_EQ (h.session.analysisStatus.load(), Session::Idle) << "nothing published later";
+        EXPECT_EQ (h.session.masterGain.load(), 1.0f);
     }
 }
 
 TEST (AnalysisWorker, ARestartedJobAndADestroyedProcessorEndTheThreadQuickly)
 {
     {
-        ProcessorHarness h (rate);
+        SessionHarness h (rate);
         h.loadTrack (0, sine (120.0, 0.5), rate);
         h.loadTrack (1, sine (120.0, 0.25), rate);
-        h.processor.startAnalysis (AnalysisTask::Match);
+        h.session.startAnalysis (AnalysisTask::Match);
         juce::Thread::sleep (10);
-        h.processor.startAnalysis (AnalysisTask::Match);
-        ASSERT_TRUE (waitForStatus (h.processor, QuillaneAudioProcessor::Done));
-        EXPECT_TRUE (h.processor.matchActive.load());
+        h.session.startAnalysis (AnalysisTask::Match);
+        ASSERT_TRUE (waitForStatus (h.session, Session::Done));
+        EXPECT_TRUE (h.session.matchActive.load());
         // Destroyed with a job running: the destructor must stop and join it.
-        h.processor.startAnalysis (AnalysisTask::Match);
-        ASSERT_EQ (h.processor.analysisStatus.load(), QuillaneAudioProcessor::Running);
+        h.session.startAnalysis (AnalysisTask::Match);
+        ASSERT_EQ (h.session.analysisStatus.load(), Session::Running);
     }
     SUCCEED() << "no crash, no leaked thread (the leak detector would assert)";
 }

@@ -1,5 +1,5 @@
 #include "AllocationGuard.h"
-#include "ProcessorHarness.h"
+#include "SessionHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +44,7 @@ struct AudioThreadReport
 
 /** The settled output: the selected slot's sample times its gain and the
     output gain, on both channels (a mono track on each). */
-int countMismatches (const QuillaneAudioProcessor& p, const juce::AudioBuffer<float>& out, juce::int64 start)
+int countMismatches (const Session& p, const juce::AudioBuffer<float>& out, juce::int64 start)
 {
     const auto slot = p.selectedSlot.load();
     const auto& track = p.slots[(size_t) slot].buffer;
@@ -65,7 +65,7 @@ int countMismatches (const QuillaneAudioProcessor& p, const juce::AudioBuffer<fl
     return mismatches;
 }
 
-AudioThreadReport runAudioThread (QuillaneAudioProcessor& p, Shared& shared)
+AudioThreadReport runAudioThread (Session& p, Shared& shared)
 {
     AudioThreadReport report;
     juce::AudioBuffer<float> out (2, 512);
@@ -85,7 +85,7 @@ AudioThreadReport runAudioThread (QuillaneAudioProcessor& p, Shared& shared)
         const auto playingBefore = p.playing.load();
 
         const auto began = std::chrono::steady_clock::now();
-        p.processBlock (out, midi);
+        p.render (out);
         const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - began;
         report.worstBlockMicroseconds = std::max (report.worstBlockMicroseconds, took.count());
 
@@ -163,18 +163,18 @@ juce::Array<juce::File> writeTrackFiles (const fixtures::TempFolder& temp)
     return files;
 }
 
-int firstLoadedSlot (const QuillaneAudioProcessor& p)
+int firstLoadedSlot (const Session& p)
 {
-    for (int i = 0; i < QuillaneAudioProcessor::numSlots; ++i)
+    for (int i = 0; i < Session::numSlots; ++i)
         if (p.slots[(size_t) i].loaded)
             return i;
     return -1;
 }
 
 /** One random change, as a user (or several) might make it. */
-void makeRandomChange (QuillaneAudioProcessor& p, const juce::Array<juce::File>& files, juce::Random& random)
+void makeRandomChange (Session& p, const juce::Array<juce::File>& files, juce::Random& random)
 {
-    const auto slot = random.nextInt (QuillaneAudioProcessor::numSlots);
+    const auto slot = random.nextInt (Session::numSlots);
     switch (random.nextInt (11))
     {
         case 0: p.loadFileIntoSlot (slot % 5, files[random.nextInt (files.size())]); break;
@@ -192,16 +192,16 @@ void makeRandomChange (QuillaneAudioProcessor& p, const juce::Array<juce::File>&
 
 /** Waits until a running match has finished, pumping nothing: the worker
     publishes through atomics. */
-void waitForMatchToFinish (QuillaneAudioProcessor& p)
+void waitForMatchToFinish (Session& p)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-    while (p.analysisStatus.load() == QuillaneAudioProcessor::Running && juce::Time::getMillisecondCounter() < deadline)
+    while (p.analysisStatus.load() == Session::Running && juce::Time::getMillisecondCounter() < deadline)
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
 }
 
 /** Plays a loaded slot from the start (after a match, every other time) and
     holds still until the audio thread has checked the settled output. */
-void holdStillForVerification (QuillaneAudioProcessor& p, Shared& shared, int round)
+void holdStillForVerification (Session& p, Shared& shared, int round)
 {
     // Every other check is made on matched gains.
     if (round % 2 == 1)
@@ -222,8 +222,8 @@ void holdStillForVerification (QuillaneAudioProcessor& p, Shared& shared, int ro
 
 TEST (AudioThreadStress, RendersThroughConcurrentChangesWithoutAllocatingBlockingOrPassingTheCeiling)
 {
-    ProcessorHarness h (hostRate);
-    auto& p = h.processor;
+    SessionHarness h (hostRate);
+    auto& p = h.session;
     const auto files = writeTrackFiles (h.temp);
     for (int i = 0; i < files.size(); ++i)
         p.loadFileIntoSlot (i, files[i]);

@@ -1,4 +1,4 @@
-#include "ProcessorHarness.h"
+#include "SessionHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -14,21 +14,20 @@ juce::AudioBuffer<float> sine (double seconds, double amplitude = 0.5)
 
 TEST (SessionReset, EmptiesEverySlotAndEveryPosition)
 {
-    ProcessorHarness h (rate);
-    auto& p = h.processor;
-    for (int i = 0; i < QuillaneAudioProcessor::numSlots; ++i)
+    SessionHarness h (rate);
+    auto& p = h.session;
+    for (int i = 0; i < Session::numSlots; ++i)
         h.loadTrack (i, sine (0.5, 0.05 * (i + 1)), rate);
     p.blindMode = true;
     p.blindOrder = { 3, 1, 2, 0, 4, 5, 6, 7, 8, 9 };
     p.exportName = "Demo";
     p.playFromStart = false;
-    p.zoom = 1.5f;
     p.selectSlot (4);
     p.play();
     h.render (4096);
     p.seek (1000);
 
-    p.resetSession();
+    p.reset();
 
     EXPECT_EQ (p.countLoadedSlots(), 0);
     EXPECT_FALSE (p.playing.load());
@@ -36,7 +35,6 @@ TEST (SessionReset, EmptiesEverySlotAndEveryPosition)
     EXPECT_TRUE (p.blindOrder.empty());
     EXPECT_TRUE (p.exportName.isEmpty());
     EXPECT_EQ (p.selectedSlot.load(), -1);
-    EXPECT_EQ (p.activeSlot.load(), -1);
     EXPECT_EQ (p.cuePosition.load(), 0);
     EXPECT_FALSE (p.cueSet.load());
     EXPECT_EQ (p.stopPosition.load(), 0);
@@ -44,15 +42,34 @@ TEST (SessionReset, EmptiesEverySlotAndEveryPosition)
     EXPECT_FALSE (p.matchActive.load());
     for (const auto& gain : p.trackGains)
         EXPECT_EQ (gain.load(), 0.0f);
-    // Kept: the playback choice and the interface preferences.
+    // Kept: the playback choice.
     EXPECT_FALSE (p.playFromStart);
-    EXPECT_FLOAT_EQ (p.zoom, 1.5f);
+}
+
+TEST (SessionReset, TheNextTrackStartsAtOnceWithNothingToFadeFrom)
+{
+    SessionHarness h (rate);
+    auto& p = h.session;
+    h.loadConstant (4, -0.5f, 48000);
+    p.play();
+    h.render (512);
+    ASSERT_EQ (p.activeSlot.load(), 4);
+
+    p.reset();
+    h.loadConstant (7, 0.25f, 48000);
+    p.play();
+    const auto out = h.render (64);
+    EXPECT_EQ (p.selectedSlot.load(), 7);
+    EXPECT_EQ (p.activeSlot.load(), 7);
+    EXPECT_EQ (p.fadePosition, -1);
+    for (int s = 0; s < 64; s += 7)
+        EXPECT_EQ (out.getSample (0, s), 0.25f) << "no crossfade from the emptied slot at " << s;
 }
 
 TEST (SessionReset, ANewShortTrackStartsAtItsBeginningWithoutPlayFromStart)
 {
-    ProcessorHarness h (rate);
-    auto& p = h.processor;
+    SessionHarness h (rate);
+    auto& p = h.session;
     p.playFromStart = false;
     h.loadTrack (0, sine (2.0), rate);
     p.play();
@@ -61,7 +78,7 @@ TEST (SessionReset, ANewShortTrackStartsAtItsBeginningWithoutPlayFromStart)
     p.stop();
     ASSERT_EQ (p.stopPosition.load(), 100 * 512);
 
-    p.resetSession();
+    p.reset();
     h.loadTrack (0, sine (0.5), rate); // 24000 samples, shorter than where playback stopped
     p.play();
     EXPECT_EQ (p.playPosition.load(), 0);
@@ -73,17 +90,17 @@ TEST (SessionReset, ANewShortTrackStartsAtItsBeginningWithoutPlayFromStart)
 
 TEST (SessionReset, StopsARunningMatchFirst)
 {
-    ProcessorHarness h (rate);
-    auto& p = h.processor;
-    for (int i = 0; i < QuillaneAudioProcessor::numSlots; ++i)
+    SessionHarness h (rate);
+    auto& p = h.session;
+    for (int i = 0; i < Session::numSlots; ++i)
         h.loadTrack (i, sine (20.0, 0.05 * (i + 1)), rate);
 
     p.startAnalysis (AnalysisTask::Match);
-    ASSERT_EQ (p.analysisStatus.load(), QuillaneAudioProcessor::Running);
-    p.resetSession();
+    ASSERT_EQ (p.analysisStatus.load(), Session::Running);
+    p.reset();
 
     EXPECT_EQ (p.analysisWorker, nullptr);
-    EXPECT_EQ (p.analysisStatus.load(), QuillaneAudioProcessor::Idle);
+    EXPECT_EQ (p.analysisStatus.load(), Session::Idle);
     // Nothing published afterwards by a job that outlived its tracks.
     juce::Thread::sleep (100);
     EXPECT_FALSE (p.matchActive.load());

@@ -1,6 +1,6 @@
 #include "ExternalPrograms.h"
-#include "ProcessorHarness.h"
-#include "TrackDecoder.h"
+#include "SessionHarness.h"
+#include "audiofile/TrackDecoder.h"
 #include "export/StoredNameWav.h"
 #include "analysis/LoudnessAnalyzer.h"
 
@@ -108,9 +108,9 @@ TEST (TrackFiles, ReadableAudioIsRecognisedByItsContent)
     for (const auto& c : cases)
     {
         ASSERT_TRUE (fixtures::runTool (c.make)) << c.name;
-        ProcessorHarness h (rate);
-        h.processor.loadFileIntoSlot (0, temp.file (c.name));
-        const auto& slot = h.processor.slots[0];
+        SessionHarness h (rate);
+        h.session.loadFileIntoSlot (0, temp.file (c.name));
+        const auto& slot = h.session.slots[0];
         ASSERT_TRUE (slot.loaded) << c.name;
         EXPECT_EQ (slot.sourceBuffer.getNumSamples(), length) << c.name;
         EXPECT_LE (fixtures::maxDifference (slot.sourceBuffer, reference->buffer), c.tolerance) << c.name;
@@ -168,12 +168,12 @@ TEST (TrackFiles, RatesFrom8000HzLoadAndLowerOnesAreRefusedWithAReason)
     {
         const auto file = temp.file ("rate " + juce::String (c.fileRate) + ".wav");
         ASSERT_TRUE (fixtures::writeAudioFile (file, fixtures::makeSine (1, 3 * c.fileRate, c.fileRate, 440.0, 0.5), c.fileRate));
-        ProcessorHarness h (48000.0);
-        h.processor.loadFileIntoSlot (0, file);
-        EXPECT_EQ (h.processor.slots[0].loaded, c.loads) << c.fileRate;
+        SessionHarness h (48000.0);
+        h.session.loadFileIntoSlot (0, file);
+        EXPECT_EQ (h.session.slots[0].loaded, c.loads) << c.fileRate;
         if (c.loads)
         {
-            EXPECT_NEAR (h.processor.slots[0].lufs.load(), -6.75, 0.3) << c.fileRate << ": a measurable loudness (mono counts on both channels)";
+            EXPECT_NEAR (h.session.slots[0].lufs.load(), -6.75, 0.3) << c.fileRate << ": a measurable loudness (mono counts on both channels)";
         }
 
         Decoder decoder;

@@ -1,6 +1,6 @@
 #include "ExternalPrograms.h"
-#include "ProcessorHarness.h"
-#include "TrackDecoder.h"
+#include "SessionHarness.h"
+#include "audiofile/TrackDecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -66,10 +66,10 @@ TEST (TrackLength, FlacHeadersThatLieAboutTheLengthAreNotTrusted)
         }
 
         // The slot, and so the timeline and every export, is as long as the audio.
-        ProcessorHarness h (48000.0);
+        SessionHarness h (48000.0);
         juce::String whyNot;
-        EXPECT_TRUE (h.processor.loadFileIntoSlot (0, file, whyNot)) << whyNot;
-        EXPECT_EQ (h.processor.getTimelineLengthSamples(), realLength) << c.claimed;
+        EXPECT_TRUE (h.session.loadFileIntoSlot (0, file, whyNot)) << whyNot;
+        EXPECT_EQ (h.session.getTimelineLengthSamples(), realLength) << c.claimed;
     }
 }
 
@@ -118,10 +118,10 @@ TEST (TrackLength, FifosAndFoldersAreNotRegularFiles)
     Decoder decoder;
     EXPECT_FALSE (decoder.decode (fifo).has_value());
     EXPECT_EQ (decoder.whyNot, "is not a regular file");
-    ProcessorHarness h (48000.0);
-    h.processor.loadFileIntoSlot (0, fifo);
-    EXPECT_FALSE (h.processor.slots[0].loaded);
-    EXPECT_TRUE (h.processor.readStoredName (fifo).isEmpty());
+    SessionHarness h (48000.0);
+    h.session.loadFileIntoSlot (0, fifo);
+    EXPECT_FALSE (h.session.slots[0].loaded);
+    EXPECT_TRUE (h.session.readStoredName (fifo).isEmpty());
 }
 
 TEST (TrackLength, RefusalsNameTheirReason)

@@ -1,5 +1,5 @@
-#include "ProcessorHarness.h"
-#include "TrackDecoder.h"
+#include "SessionHarness.h"
+#include "audiofile/TrackDecoder.h"
 #include "analysis/LoudnessAnalyzer.h"
 
 #include <gtest/gtest.h>
@@ -44,13 +44,13 @@ TEST (TrackLoading, EachFormatDecodesIntoASlot)
     for (auto c : { Case { "WAV", "wav", 16, 1e-4 }, Case { "WAV", "wav", 24, 1e-6 }, Case { "WAV", "wav", 32, 0.0 },
                     Case { "AIFF", "aiff", 24, 1e-6 }, Case { "FLAC", "flac", 24, 1e-6 }, Case { "Ogg", "ogg", 16, 0.05 } })
     {
-        ProcessorHarness h (44100.0);
+        SessionHarness h (44100.0);
         const auto source = fixtures::makeSine (2, 44100, 44100.0, 441.0, 0.5);
         const auto file = h.temp.file (juce::String ("tone.") + c.extension);
         ASSERT_TRUE (fixtures::writeAudioFile (file, source, 44100.0, c.format, c.bits)) << c.format;
-        h.processor.loadFileIntoSlot (2, file);
+        h.session.loadFileIntoSlot (2, file);
 
-        const auto& slot = h.processor.slots[2];
+        const auto& slot = h.session.slots[2];
         ASSERT_TRUE (slot.loaded) << c.format << c.bits;
         EXPECT_EQ (slot.fileName, file.getFileName());
         EXPECT_EQ (slot.sourceSampleRate, 44100.0);
@@ -60,15 +60,15 @@ TEST (TrackLoading, EachFormatDecodesIntoASlot)
         EXPECT_NEAR (slot.truePeakDb.load(), 20.0 * std::log10 (0.5), 0.2);
         EXPECT_NEAR (slot.lufs.load(), -6.74, 0.08) << "a 441 Hz sine at -6 dBFS on both channels";
         EXPECT_NEAR (slot.buffer.getSample (1, 1234), source.getSample (1, 1234), std::max (c.tolerance, 1e-7));
-        EXPECT_EQ (h.processor.trackGains[2].load(), 1.0f);
+        EXPECT_EQ (h.session.trackGains[2].load(), 1.0f);
     }
 }
 
 TEST (TrackLoading, Mp3IsDecodedAndResampled)
 {
-    ProcessorHarness h (48000.0);
-    h.processor.loadFileIntoSlot (0, juce::File (QUILLANE_TEST_FIXTURES).getChildFile ("sine440_44k1_stereo.mp3"));
-    const auto& slot = h.processor.slots[0];
+    SessionHarness h (48000.0);
+    h.session.loadFileIntoSlot (0, juce::File (QUILLANE_TEST_FIXTURES).getChildFile ("sine440_44k1_stereo.mp3"));
+    const auto& slot = h.session.slots[0];
     ASSERT_TRUE (slot.loaded);
     EXPECT_EQ (slot.sourceSampleRate, 44100.0);
     EXPECT_EQ (slot.buffer.getNumChannels(), 2);
@@ -83,19 +83,19 @@ TEST (TrackLoading, ResampledLengthIsTheCeilingOfLengthOverRatio)
                     Case { 96000.0, 48000.0, 1001, 501 }, Case { 48000.5, 48000.0, 777, 777 },
                     Case { 22050.0, 96000.0, 3, 14 } })
     {
-        ProcessorHarness h (c.hostRate);
+        SessionHarness h (c.hostRate);
         h.loadTrack (0, ramp (1, c.sourceLength), c.fileRate);
-        ASSERT_TRUE (h.processor.slots[0].loaded) << c.fileRate;
-        EXPECT_EQ (h.processor.slots[0].buffer.getNumSamples(), c.expected) << c.fileRate << " -> " << c.hostRate;
+        ASSERT_TRUE (h.session.slots[0].loaded) << c.fileRate;
+        EXPECT_EQ (h.session.slots[0].buffer.getNumSamples(), c.expected) << c.fileRate << " -> " << c.hostRate;
     }
 }
 
 TEST (TrackLoading, NearlyEqualRatesCopySampleForSample)
 {
-    ProcessorHarness h (48000.0);
+    SessionHarness h (48000.0);
     const auto source = ramp (2, 999);
     h.loadTrack (0, source, 48000.4);
-    const auto& b = h.processor.slots[0].buffer;
+    const auto& b = h.session.slots[0].buffer;
     ASSERT_EQ (b.getNumSamples(), 999);
     for (int i = 0; i < 999; i += 97)
         EXPECT_EQ (b.getSample (1, i), source.getSample (1, i));
@@ -103,102 +103,102 @@ TEST (TrackLoading, NearlyEqualRatesCopySampleForSample)
 
 TEST (TrackLoading, MonoStaysOneChannelAndSurroundKeepsItsFirstTwo)
 {
-    ProcessorHarness h (48000.0);
+    SessionHarness h (48000.0);
     h.loadTrack (0, ramp (1, 4800), 48000.0);
-    EXPECT_EQ (h.processor.slots[0].buffer.getNumChannels(), 1);
+    EXPECT_EQ (h.session.slots[0].buffer.getNumChannels(), 1);
     h.loadTrack (1, ramp (6, 4800), 48000.0);
-    EXPECT_EQ (h.processor.slots[1].sourceBuffer.getNumChannels(), 2);
-    EXPECT_NEAR (h.processor.slots[1].buffer.getSample (1, 4799), 0.8f * 4799.0f / 4800.0f, 1e-6);
+    EXPECT_EQ (h.session.slots[1].sourceBuffer.getNumChannels(), 2);
+    EXPECT_NEAR (h.session.slots[1].buffer.getSample (1, 4799), 0.8f * 4799.0f / 4800.0f, 1e-6);
 }
 
 TEST (TrackLoading, PeaksCoverEqualRangesAndShortTracksLeaveZeros)
 {
-    ProcessorHarness h (48000.0);
+    SessionHarness h (48000.0);
     // Track of 1024 samples: each peak covers two samples.
     h.loadTrack (0, fixtures::makeBuffer (2, 1024, [] (int c, int i) { return c == 1 && i == 901 ? -0.75f : 0.1f; }),
                  48000.0);
-    const auto& peaks = h.processor.slots[0].peaks;
+    const auto& peaks = h.session.slots[0].peaks;
     ASSERT_EQ (peaks.size(), 512u);
     EXPECT_FLOAT_EQ (peaks[450], 0.75f);
     EXPECT_FLOAT_EQ (peaks[451], 0.1f);
 
     h.loadTrack (1, fixtures::makeBuffer (1, 100, [] (int, int) { return 0.5f; }), 48000.0);
-    const auto& shortPeaks = h.processor.slots[1].peaks;
+    const auto& shortPeaks = h.session.slots[1].peaks;
     ASSERT_EQ (shortPeaks.size(), 512u);
     EXPECT_EQ (std::count (shortPeaks.begin(), shortPeaks.end(), 0.0f), 512 - 100);
 }
 
 TEST (TrackLoading, NonFiniteSamplesBecomeSilence)
 {
-    ProcessorHarness h (48000.0);
+    SessionHarness h (48000.0);
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const auto inf = std::numeric_limits<float>::infinity();
     h.loadTrack (0, fixtures::makeBuffer (2, 48000, [=] (int c, int i) {
                      return i % 100 == 0 ? (c == 0 ? nan : -inf) : 0.25f;
                  }),
                  48000.0);
-    const auto& b = h.processor.slots[0].buffer;
-    ASSERT_TRUE (h.processor.slots[0].loaded);
+    const auto& b = h.session.slots[0].buffer;
+    ASSERT_TRUE (h.session.slots[0].loaded);
     EXPECT_EQ (b.getSample (0, 200), 0.0f);
     EXPECT_EQ (b.getSample (1, 300), 0.0f);
-    EXPECT_TRUE (std::isfinite (h.processor.slots[0].lufs.load()));
-    EXPECT_LT (h.processor.slots[0].truePeakDb.load(), -6.0) << "an infinity would read +inf";
+    EXPECT_TRUE (std::isfinite (h.session.slots[0].lufs.load()));
+    EXPECT_LT (h.session.slots[0].truePeakDb.load(), -6.0) << "an infinity would read +inf";
 }
 
 TEST (TrackLoading, LoadingStopsTheTransportAndDropsTheMatch)
 {
-    ProcessorHarness h (48000.0);
+    SessionHarness h (48000.0);
     h.loadConstant (0, 0.5f, 48000);
     h.loadConstant (1, 0.25f, 48000);
-    h.processor.matchValid = true;
-    h.processor.matchActive = true;
-    h.processor.trackGains[0] = 0.3f;
-    h.processor.masterGain = 0.7f;
-    h.processor.gainCeiling = 1.2f;
-    h.processor.analysisStatus = QuillaneAudioProcessor::Done;
-    h.processor.play();
+    h.session.matchValid = true;
+    h.session.matchActive = true;
+    h.session.trackGains[0] = 0.3f;
+    h.session.masterGain = 0.7f;
+    h.session.gainCeiling = 1.2f;
+    h.session.analysisStatus = Session::Done;
+    h.session.play();
     h.render (1000);
-    h.processor.seek (500);
+    h.session.seek (500);
 
     h.loadConstant (5, 0.1f, 1000);
-    EXPECT_FALSE (h.processor.playing.load());
-    EXPECT_EQ (h.processor.playPosition.load(), 500) << "the playhead stays";
-    EXPECT_FALSE (h.processor.matchValid.load());
-    EXPECT_FALSE (h.processor.matchActive.load());
-    EXPECT_EQ (h.processor.analysisStatus.load(), QuillaneAudioProcessor::Idle);
+    EXPECT_FALSE (h.session.playing.load());
+    EXPECT_EQ (h.session.playPosition.load(), 500) << "the playhead stays";
+    EXPECT_FALSE (h.session.matchValid.load());
+    EXPECT_FALSE (h.session.matchActive.load());
+    EXPECT_EQ (h.session.analysisStatus.load(), Session::Idle);
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ (h.processor.trackGains[(size_t) i].load(), (i == 0 || i == 1 || i == 5) ? 1.0f : 0.0f) << i;
-    EXPECT_EQ (h.processor.masterGain.load(), 1.0f);
-    EXPECT_EQ (h.processor.gainCeiling.load(), 1.0f);
+        EXPECT_EQ (h.session.trackGains[(size_t) i].load(), (i == 0 || i == 1 || i == 5) ? 1.0f : 0.0f) << i;
+    EXPECT_EQ (h.session.masterGain.load(), 1.0f);
+    EXPECT_EQ (h.session.gainCeiling.load(), 1.0f);
 }
 
 TEST (TrackLoading, ClearingEmptiesTheSlotAndUnityGainsAreHeard)
 {
-    ProcessorHarness h (48000.0);
+    SessionHarness h (48000.0);
     h.loadConstant (0, 0.5f, 48000);
     h.loadConstant (1, 0.25f, 48000);
-    h.processor.matchActive = true;
-    h.processor.matchValid = true;
-    h.processor.trackGains[0] = 0.3f;
-    h.processor.masterGain = 0.7f;
+    h.session.matchActive = true;
+    h.session.matchValid = true;
+    h.session.trackGains[0] = 0.3f;
+    h.session.masterGain = 0.7f;
 
-    h.processor.clearSlot (1);
-    const auto& slot = h.processor.slots[1];
+    h.session.clearSlot (1);
+    const auto& slot = h.session.slots[1];
     EXPECT_FALSE (slot.loaded);
     EXPECT_EQ (slot.buffer.getNumSamples(), 0);
     EXPECT_EQ (slot.sourceBuffer.getNumChannels(), 0);
     EXPECT_TRUE (slot.fileName.isEmpty());
     EXPECT_TRUE (slot.peaks.empty());
     EXPECT_EQ (slot.lufs.load(), -120.0);
-    EXPECT_EQ (h.processor.trackGains[1].load(), 0.0f);
-    EXPECT_FALSE (h.processor.matchActive.load());
+    EXPECT_EQ (h.session.trackGains[1].load(), 0.0f);
+    EXPECT_FALSE (h.session.matchActive.load());
     // With the match off the listener hears unity gain again.
-    h.processor.play();
+    h.session.play();
     EXPECT_FLOAT_EQ (h.render (16).getSample (0, 5), 0.5f);
 
-    h.processor.clearSlot (-1);
-    h.processor.clearSlot (10);
-    EXPECT_TRUE (h.processor.slots[0].loaded);
+    h.session.clearSlot (-1);
+    h.session.clearSlot (10);
+    EXPECT_TRUE (h.session.slots[0].loaded);
 }
 
 TEST (TrackLoading, NothingLoadsBeforeTheHostPrepares)
@@ -206,17 +206,17 @@ TEST (TrackLoading, NothingLoadsBeforeTheHostPrepares)
     fixtures::TempFolder temp;
     const auto file = temp.file ("a.wav");
     ASSERT_TRUE (fixtures::writeAudioFile (file, ramp (2, 4800), 48000.0));
-    QuillaneAudioProcessor p;
+    Session p;
     p.loadFileIntoSlot (0, file);
     EXPECT_FALSE (p.slots[0].loaded);
 }
 
 TEST (TrackLoading, BadFilesLeaveTheSlotAsItWas)
 {
-    ProcessorHarness h (48000.0);
+    SessionHarness h (48000.0);
     const auto good = h.loadConstant (4, 0.5f, 4800);
-    ASSERT_TRUE (h.processor.slots[4].loaded);
-    h.processor.trackGains[4] = 0.5f;
+    ASSERT_TRUE (h.session.slots[4].loaded);
+    h.session.trackGains[4] = 0.5f;
 
     const auto wavBytes = [&] {
         juce::MemoryBlock m;
@@ -259,16 +259,16 @@ TEST (TrackLoading, BadFilesLeaveTheSlotAsItWas)
     {
         const auto file = h.temp.file (c.name);
         c.make (file);
-        h.processor.loadFileIntoSlot (4, file);
-        const auto& slot = h.processor.slots[4];
+        h.session.loadFileIntoSlot (4, file);
+        const auto& slot = h.session.slots[4];
         EXPECT_TRUE (slot.loaded) << c.name;
         EXPECT_EQ (slot.fileName, good.getFileName()) << c.name;
         EXPECT_EQ (slot.buffer.getNumSamples(), 4800) << c.name;
-        EXPECT_EQ (h.processor.trackGains[4].load(), 0.5f) << c.name << ": a refused file changes nothing";
+        EXPECT_EQ (h.session.trackGains[4].load(), 0.5f) << c.name << ": a refused file changes nothing";
     }
 
     for (auto index : { -1, 10 })
-        h.processor.loadFileIntoSlot (index, good);
+        h.session.loadFileIntoSlot (index, good);
 }
 
 TEST (TrackLoading, ResamplingNeverReadsPastTheSource)
@@ -277,10 +277,10 @@ TEST (TrackLoading, ResamplingNeverReadsPastTheSource)
     // must be told the source length (checked under valgrind/ASan too).
     for (auto fileRate : { 44100.0, 22050.0, 88200.0, 32000.0, 11025.0 })
     {
-        ProcessorHarness h (48000.0);
+        SessionHarness h (48000.0);
         h.loadTrack (0, fixtures::makeBuffer (1, 7, [] (int, int) { return 1.0f; }), fileRate);
-        const auto& b = h.processor.slots[0].buffer;
-        ASSERT_TRUE (h.processor.slots[0].loaded);
+        const auto& b = h.session.slots[0].buffer;
+        ASSERT_TRUE (h.session.slots[0].loaded);
         for (int i = 0; i < b.getNumSamples(); ++i)
             EXPECT_TRUE (std::isfinite (b.getSample (0, i)) && std::abs (b.getSample (0, i)) < 2.0f) << fileRate;
     }
@@ -302,23 +302,23 @@ TEST (TrackLoading, TracksTooLongForA32BitCountAreRefused)
 
 TEST (TrackLoading, ARateChangeResamplesEveryTrackAndStopsTheTransport)
 {
-    ProcessorHarness h (48000.0);
+    SessionHarness h (48000.0);
     h.loadTrack (0, ramp (2, 48000), 48000.0);
     h.loadTrack (1, ramp (1, 24000), 24000.0);
-    const auto lufsBefore = h.processor.slots[0].lufs.load();
-    h.processor.play();
-    h.processor.matchActive = true;
+    const auto lufsBefore = h.session.slots[0].lufs.load();
+    h.session.play();
+    h.session.matchActive = true;
 
-    h.processor.prepareToPlay (48000.9, 512);
-    EXPECT_TRUE (h.processor.playing.load()) << "a change of 1 Hz or less keeps everything";
-    EXPECT_EQ (h.processor.slots[0].buffer.getNumSamples(), 48000);
+    h.session.prepare (48000.9);
+    EXPECT_TRUE (h.session.playing.load()) << "a change of 1 Hz or less keeps everything";
+    EXPECT_EQ (h.session.slots[0].buffer.getNumSamples(), 48000);
 
-    h.processor.prepareToPlay (96000.0, 512);
-    EXPECT_FALSE (h.processor.playing.load());
-    EXPECT_FALSE (h.processor.matchActive.load());
-    EXPECT_EQ (h.processor.slots[0].buffer.getNumSamples(), 96000);
-    EXPECT_EQ (h.processor.slots[1].buffer.getNumSamples(), 96000);
-    EXPECT_EQ (h.processor.slots[0].lufs.load(), lufsBefore) << "measurements are kept";
+    h.session.prepare (96000.0);
+    EXPECT_FALSE (h.session.playing.load());
+    EXPECT_FALSE (h.session.matchActive.load());
+    EXPECT_EQ (h.session.slots[0].buffer.getNumSamples(), 96000);
+    EXPECT_EQ (h.session.slots[1].buffer.getNumSamples(), 96000);
+    EXPECT_EQ (h.session.slots[0].lufs.load(), lufsBefore) << "measurements are kept";
 }
 
 namespace
@@ -333,7 +333,7 @@ bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<flo
     return true;
 }
 
-void expectSameSlots (const QuillaneAudioProcessor& a, const QuillaneAudioProcessor& b)
+void expectSameSlots (const Session& a, const Session& b)
 {
     for (size_t i = 0; i < a.slots.size(); ++i)
     {
@@ -383,36 +383,36 @@ TEST (TrackLoading, SeveralFilesAtOnceLoadExactlyAsOneAfterAnother)
     }
 
     // Both start with a track in slot 3 and slot 9, which the load replaces or keeps.
-    ProcessorHarness atOnce, oneByOne;
+    SessionHarness atOnce, oneByOne;
     for (auto* h : { &atOnce, &oneByOne })
     {
         h->loadConstant (3, 0.25f, 5000, 2);
         h->loadConstant (9, 0.5f, 7000, 1);
     }
 
-    const auto reasons = atOnce.processor.loadFilesIntoSlots (slotIndices, files);
+    const auto reasons = atOnce.session.loadFilesIntoSlots (slotIndices, files);
     ASSERT_EQ (reasons.size(), files.size());
     for (size_t i = 0; i < files.size(); ++i)
     {
         juce::String whyNot;
-        const auto loaded = oneByOne.processor.loadFileIntoSlot (slotIndices[i], files[i], whyNot);
+        const auto loaded = oneByOne.session.loadFileIntoSlot (slotIndices[i], files[i], whyNot);
         EXPECT_EQ (reasons[i], whyNot) << files[i].getFileName();
         EXPECT_EQ (reasons[i].isEmpty(), loaded) << files[i].getFileName();
     }
     EXPECT_FALSE (reasons[4].isEmpty()) << "no audio";
     EXPECT_FALSE (reasons[5].isEmpty()) << "no slot 10";
-    EXPECT_EQ (atOnce.processor.slots[0].fileName, "h.wav");
-    EXPECT_EQ (atOnce.processor.countLoadedSlots(), 7);
-    expectSameSlots (atOnce.processor, oneByOne.processor);
+    EXPECT_EQ (atOnce.session.slots[0].fileName, "h.wav");
+    EXPECT_EQ (atOnce.session.countLoadedSlots(), 7);
+    expectSameSlots (atOnce.session, oneByOne.session);
 }
 
 TEST (TrackLoading, MeasurementsAreThoseOfTheSeparateMeasurements)
 {
     // Both measured at once while loading, each exactly as measured alone.
-    ProcessorHarness h (48000.0);
+    SessionHarness h (48000.0);
     juce::Random random (7);
     h.loadTrack (0, fixtures::makeBuffer (2, 3 * 44100, [&] (int, int) { return random.nextFloat() - 0.5f; }), 44100.0);
-    const auto& slot = h.processor.slots[0];
+    const auto& slot = h.session.slots[0];
     ASSERT_TRUE (slot.loaded);
     EXPECT_EQ (slot.lufs.load(), LoudnessAnalyzer::measureIntegratedLUFS (slot.buffer, 48000.0));
     EXPECT_EQ (slot.truePeakDb.load(), LoudnessAnalyzer::measureTruePeakDBTP (slot.buffer, 48000.0));

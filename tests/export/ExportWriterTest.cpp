@@ -1,7 +1,7 @@
 #include "ExportTestSupport.h"
 
 #include "AudioFixtures.h"
-#include "PluginProcessor.h"
+#include "engine/Session.h"
 #include "export/ExportWriter.h"
 #include "export/StoredNameWav.h"
 
@@ -15,8 +15,8 @@ namespace
 {
 constexpr double rate = 44100.0;
 
-/** A processor at 44.1 kHz with tracks loaded from real files. */
-struct LoadedProcessor
+/** A session at 44.1 kHz with tracks loaded from real files. */
+struct LoadedSession
 {
     struct Track
     {
@@ -25,20 +25,20 @@ struct LoadedProcessor
         juce::AudioBuffer<float> audio;
     };
 
-    explicit LoadedProcessor (const std::vector<Track>& tracks)
+    explicit LoadedSession (const std::vector<Track>& tracks)
     {
-        processor.prepareToPlay (rate, 512);
+        session.prepare (rate);
         for (const auto& t : tracks)
         {
             const auto file = sources.file (t.fileName);
             EXPECT_TRUE (fixtures::writeAudioFile (file, t.audio, rate, "WAV", 32));
-            processor.loadFileIntoSlot (t.slot, file);
-            EXPECT_TRUE (processor.slots[(size_t) t.slot].loaded) << t.fileName;
+            session.loadFileIntoSlot (t.slot, file);
+            EXPECT_TRUE (session.slots[(size_t) t.slot].loaded) << t.fileName;
         }
     }
 
     fixtures::TempFolder sources;
-    QuillaneAudioProcessor processor;
+    Session session;
 };
 
 /** A track that is told apart from the others by its level. */
@@ -64,12 +64,12 @@ juce::StringArray wavFilesIn (const juce::File& folder)
     return names;
 }
 
-bool waitForMatch (QuillaneAudioProcessor& processor)
+bool waitForMatch (Session& session)
 {
-    processor.startAnalysis (AnalysisTask::Match);
-    for (int i = 0; i < 3000 && processor.analysisStatus.load() == QuillaneAudioProcessor::Running; ++i)
+    session.startAnalysis (AnalysisTask::Match);
+    for (int i = 0; i < 3000 && session.analysisStatus.load() == Session::Running; ++i)
         juce::Thread::sleep (10);
-    return processor.analysisStatus.load() == QuillaneAudioProcessor::Done;
+    return session.analysisStatus.load() == Session::Done;
 }
 
 juce::AudioBuffer<float> scaled (const juce::AudioBuffer<float>& audio, float gain)
@@ -82,7 +82,7 @@ juce::AudioBuffer<float> scaled (const juce::AudioBuffer<float>& audio, float ga
 
 TEST (ExportWriter, NamesAndBlindOrderTable)
 {
-    const std::vector<LoadedProcessor::Track> tracks {
+    const std::vector<LoadedSession::Track> tracks {
         { 0, "first.wav", toneAt (0.1f) }, { 1, "second.wav", toneAt (0.2f) }, { 2, "third.wav", toneAt (0.3f) }
     };
     std::vector<int> identity (10);
@@ -110,19 +110,19 @@ TEST (ExportWriter, NamesAndBlindOrderTable)
           { "A.wav", "B.wav", "C.wav" }, { 0, 1, 2 } },
     };
 
-    LoadedProcessor loaded (tracks);
+    LoadedSession loaded (tracks);
     for (const auto& c : cases)
     {
         fixtures::TempFolder out;
-        const auto result = ExportWriter::writeFiles (loaded.processor, c.order, c.name, out.folder);
+        const auto result = ExportWriter::writeFiles (loaded.session, c.order, c.name, out.folder);
         EXPECT_TRUE (result.failed.empty()) << c.label;
         ASSERT_EQ (fileNames (result.written), c.files) << c.label;
         EXPECT_EQ (wavFilesIn (out.folder), c.files) << c.label;
 
         for (size_t i = 0; i < c.slots.size(); ++i)
         {
-            const auto& slot = loaded.processor.slots[(size_t) c.slots[i]];
-            EXPECT_EQ (loaded.processor.readStoredName (result.written[i]), slot.fileName) << c.label;
+            const auto& slot = loaded.session.slots[(size_t) c.slots[i]];
+            EXPECT_EQ (loaded.session.readStoredName (result.written[i]), slot.fileName) << c.label;
             const auto decoded = readWithJuce (result.written[i]);
             ASSERT_TRUE (decoded.has_value());
             EXPECT_LE (maxDifference (decoded->audio, slot.buffer), quantum24) << c.label << " " << c.files[(int) i];
@@ -132,51 +132,51 @@ TEST (ExportWriter, NamesAndBlindOrderTable)
 
 TEST (ExportWriter, EmptyRowsKeepTheirLetters)
 {
-    LoadedProcessor loaded ({ { 1, "b.wav", toneAt (0.1f) }, { 4, "e.wav", toneAt (0.2f) } });
+    LoadedSession loaded ({ { 1, "b.wav", toneAt (0.1f) }, { 4, "e.wav", toneAt (0.2f) } });
     fixtures::TempFolder out;
-    const auto result = ExportWriter::writeFiles (loaded.processor, {}, "", out.folder);
+    const auto result = ExportWriter::writeFiles (loaded.session, {}, "", out.folder);
     EXPECT_EQ (fileNames (result.written), juce::StringArray ({ "B.wav", "E.wav" }));
-    EXPECT_EQ (loaded.processor.readStoredName (out.file ("E.wav")), "e.wav");
+    EXPECT_EQ (loaded.session.readStoredName (out.file ("E.wav")), "e.wav");
 }
 
 TEST (ExportWriter, TheProcessorsOwnOrderAndNameAreUsed)
 {
-    LoadedProcessor loaded ({ { 0, "one.wav", toneAt (0.1f) }, { 1, "two.wav", toneAt (0.2f) } });
-    loaded.processor.blindOrder = { 1, 0, 2, 3, 4, 5, 6, 7, 8, 9 };
-    loaded.processor.exportName = "Session";
+    LoadedSession loaded ({ { 0, "one.wav", toneAt (0.1f) }, { 1, "two.wav", toneAt (0.2f) } });
+    loaded.session.blindOrder = { 1, 0, 2, 3, 4, 5, 6, 7, 8, 9 };
+    loaded.session.exportName = "Session";
     fixtures::TempFolder out;
-    const auto result = ExportWriter::writeFiles (loaded.processor, out.folder);
+    const auto result = ExportWriter::writeFiles (loaded.session, out.folder);
     ASSERT_EQ (fileNames (result.written), juce::StringArray ({ "Session_A.wav", "Session_B.wav" }));
-    EXPECT_EQ (loaded.processor.readStoredName (result.written[0]), "two.wav");
-    EXPECT_EQ (loaded.processor.readStoredName (result.written[1]), "one.wav");
+    EXPECT_EQ (loaded.session.readStoredName (result.written[0]), "two.wav");
+    EXPECT_EQ (loaded.session.readStoredName (result.written[1]), "one.wav");
 }
 
 TEST (ExportWriter, TwoExportsIntoOneFolderOverwriteNothing)
 {
-    LoadedProcessor loaded ({ { 0, "one.wav", toneAt (0.1f) }, { 1, "two.wav", toneAt (0.2f) } });
+    LoadedSession loaded ({ { 0, "one.wav", toneAt (0.1f) }, { 1, "two.wav", toneAt (0.2f) } });
     fixtures::TempFolder out;
-    const auto first = ExportWriter::writeFiles (loaded.processor, {}, "Demo", out.folder);
+    const auto first = ExportWriter::writeFiles (loaded.session, {}, "Demo", out.folder);
     ASSERT_EQ (first.written.size(), 2u);
     const auto firstBytes = readBytes (first.written[0]);
 
-    loaded.processor.blindOrder = { 1, 0, 2, 3, 4, 5, 6, 7, 8, 9 };
-    const auto second = ExportWriter::writeFiles (loaded.processor, out.folder);
+    loaded.session.blindOrder = { 1, 0, 2, 3, 4, 5, 6, 7, 8, 9 };
+    const auto second = ExportWriter::writeFiles (loaded.session, out.folder);
     EXPECT_EQ (fileNames (second.written), juce::StringArray ({ "A.wav", "B.wav" })); // no name this time
 
-    const auto third = ExportWriter::writeFiles (loaded.processor, {}, "Demo", out.folder);
+    const auto third = ExportWriter::writeFiles (loaded.session, {}, "Demo", out.folder);
     EXPECT_EQ (fileNames (third.written), juce::StringArray ({ "Demo_A(2).wav", "Demo_B(2).wav" }));
     EXPECT_EQ (wavFilesIn (out.folder).size(), 6);
     EXPECT_EQ (readBytes (first.written[0]), firstBytes);
-    EXPECT_EQ (loaded.processor.readStoredName (first.written[0]), "one.wav");
+    EXPECT_EQ (loaded.session.readStoredName (first.written[0]), "one.wav");
 }
 
 TEST (ExportWriter, MonoBesideStereoIsPaddedToTheLongestTrack)
 {
     const auto mono = fixtures::makeBuffer (1, 1000, [] (int, int i) { return 0.5f * std::sin (0.05f * (float) i); });
     const auto stereo = fixtures::makeBuffer (2, 1500, [] (int c, int i) { return c == 0 ? 0.25f : -0.125f * (float) (i % 7) / 7.0f; });
-    LoadedProcessor loaded ({ { 0, "mono.wav", mono }, { 1, "stereo.wav", stereo } });
+    LoadedSession loaded ({ { 0, "mono.wav", mono }, { 1, "stereo.wav", stereo } });
     fixtures::TempFolder out;
-    const auto result = ExportWriter::writeFiles (loaded.processor, {}, "", out.folder);
+    const auto result = ExportWriter::writeFiles (loaded.session, {}, "", out.folder);
     ASSERT_EQ (result.written.size(), 2u);
 
     auto expectedMono = juce::AudioBuffer<float> (2, 1500);
@@ -195,9 +195,9 @@ TEST (ExportWriter, MonoBesideStereoIsPaddedToTheLongestTrack)
 
 TEST (ExportWriter, IndependentReadersAgreeOnTheExportedFiles)
 {
-    LoadedProcessor loaded ({ { 0, "mono.wav", toneAt (0.5f, 1, 1001) }, { 1, "stereo.wav", toneAt (0.5f, 2, 12345) } });
+    LoadedSession loaded ({ { 0, "mono.wav", toneAt (0.5f, 1, 1001) }, { 1, "stereo.wav", toneAt (0.5f, 2, 12345) } });
     fixtures::TempFolder out;
-    const auto result = ExportWriter::writeFiles (loaded.processor, {}, "Check", out.folder);
+    const auto result = ExportWriter::writeFiles (loaded.session, {}, "Check", out.folder);
     ASSERT_EQ (result.written.size(), 2u);
 
     struct Reader
@@ -244,49 +244,49 @@ TEST (ExportWriter, IndependentReadersAgreeOnTheExportedFiles)
 
 TEST (ExportWriter, MatchGainsAreAppliedAndTheLoudnessFieldLevelIsNot)
 {
-    LoadedProcessor loaded ({ { 0, "quiet.wav", toneAt (0.05f, 2, 44100) }, { 1, "loud.wav", toneAt (0.4f, 2, 44100) } });
-    auto& processor = loaded.processor;
-    ASSERT_TRUE (waitForMatch (processor));
-    ASSERT_TRUE (processor.matchActive.load());
+    LoadedSession loaded ({ { 0, "quiet.wav", toneAt (0.05f, 2, 44100) }, { 1, "loud.wav", toneAt (0.4f, 2, 44100) } });
+    auto& session = loaded.session;
+    ASSERT_TRUE (waitForMatch (session));
+    ASSERT_TRUE (session.matchActive.load());
     // What the loudness field does when the listener types a lower target.
-    processor.masterGain = processor.gainCeiling.load() * 0.25f;
+    session.masterGain = session.gainCeiling.load() * 0.25f;
 
-    const auto gainOf = [&] (int slot) { return processor.trackGains[(size_t) slot].load() * processor.gainCeiling.load(); };
+    const auto gainOf = [&] (int slot) { return session.trackGains[(size_t) slot].load() * session.gainCeiling.load(); };
     ASSERT_GT (std::abs (gainOf (0) - gainOf (1)), 0.5f); // the match really changes the levels
 
     fixtures::TempFolder out;
-    const auto matched = ExportWriter::writeFiles (processor, {}, "", out.folder);
+    const auto matched = ExportWriter::writeFiles (session, {}, "", out.folder);
     ASSERT_EQ (matched.written.size(), 2u);
     for (int slot = 0; slot < 2; ++slot)
     {
         const auto decoded = readWithJuce (matched.written[(size_t) slot]);
         ASSERT_TRUE (decoded.has_value());
-        EXPECT_LE (maxDifference (decoded->audio, scaled (processor.slots[(size_t) slot].buffer, gainOf (slot))), 2 * quantum24);
+        EXPECT_LE (maxDifference (decoded->audio, scaled (session.slots[(size_t) slot].buffer, gainOf (slot))), 2 * quantum24);
     }
 
     // A ceiling below 1 scales every file too.
-    processor.gainCeiling = 0.5f;
-    const auto ceiling = ExportWriter::writeFiles (processor, {}, "ceiling", out.folder);
+    session.gainCeiling = 0.5f;
+    const auto ceiling = ExportWriter::writeFiles (session, {}, "ceiling", out.folder);
     const auto decoded = readWithJuce (ceiling.written[1]);
     ASSERT_TRUE (decoded.has_value());
-    EXPECT_LE (maxDifference (decoded->audio, scaled (processor.slots[1].buffer, processor.trackGains[1].load() * 0.5f)),
+    EXPECT_LE (maxDifference (decoded->audio, scaled (session.slots[1].buffer, session.trackGains[1].load() * 0.5f)),
                2 * quantum24);
 
     // Switched off, the files are the tracks as loaded.
-    processor.matchActive = false;
-    const auto unity = ExportWriter::writeFiles (processor, {}, "off", out.folder);
+    session.matchActive = false;
+    const auto unity = ExportWriter::writeFiles (session, {}, "off", out.folder);
     const auto plain = readWithJuce (unity.written[0]);
     ASSERT_TRUE (plain.has_value());
-    EXPECT_LE (maxDifference (plain->audio, processor.slots[0].buffer), quantum24);
+    EXPECT_LE (maxDifference (plain->audio, session.slots[0].buffer), quantum24);
 }
 
 TEST (ExportWriter, NothingLoadedWritesNothing)
 {
-    QuillaneAudioProcessor processor;
-    processor.prepareToPlay (rate, 512);
+    Session session;
+    session.prepare (rate);
     fixtures::TempFolder out;
     const auto target = out.file ("not created");
-    const auto result = ExportWriter::writeFiles (processor, {}, "Demo", target);
+    const auto result = ExportWriter::writeFiles (session, {}, "Demo", target);
     EXPECT_TRUE (result.written.empty());
     EXPECT_TRUE (result.failed.empty());
     EXPECT_FALSE (target.exists());
@@ -294,15 +294,15 @@ TEST (ExportWriter, NothingLoadedWritesNothing)
 
 TEST (ExportWriter, MissingFolderIsCreatedAndAnUnwritableOneFailsEveryFile)
 {
-    LoadedProcessor loaded ({ { 0, "one.wav", toneAt (0.1f) }, { 3, "four.wav", toneAt (0.2f) } });
+    LoadedSession loaded ({ { 0, "one.wav", toneAt (0.1f) }, { 3, "four.wav", toneAt (0.2f) } });
     fixtures::TempFolder out;
 
     const auto nested = out.file ("new").getChildFile ("folder");
-    EXPECT_EQ (ExportWriter::writeFiles (loaded.processor, {}, "", nested).written.size(), 2u);
+    EXPECT_EQ (ExportWriter::writeFiles (loaded.session, {}, "", nested).written.size(), 2u);
 
     const auto blocker = out.file ("a file");
     ASSERT_TRUE (blocker.replaceWithText ("not a folder"));
-    const auto result = ExportWriter::writeFiles (loaded.processor, {}, "", blocker);
+    const auto result = ExportWriter::writeFiles (loaded.session, {}, "", blocker);
     EXPECT_TRUE (result.written.empty());
     EXPECT_EQ (fileNames (result.failed), juce::StringArray ({ "A.wav", "D.wav" }));
     EXPECT_EQ (blocker.loadFileAsString(), "not a folder");
@@ -310,7 +310,7 @@ TEST (ExportWriter, MissingFolderIsCreatedAndAnUnwritableOneFailsEveryFile)
 
 TEST (ExportWriter, GainTable)
 {
-    QuillaneAudioProcessor processor;
+    Session session;
     struct Case
     {
         bool matchActive;
@@ -324,11 +324,11 @@ TEST (ExportWriter, GainTable)
     };
     for (const auto& c : cases)
     {
-        processor.matchActive = c.matchActive;
-        processor.trackGains[3] = c.trackGain;
-        processor.gainCeiling = c.ceiling;
-        processor.masterGain = c.master;
-        EXPECT_FLOAT_EQ (ExportWriter::exportGain (processor, 3), c.expected);
+        session.matchActive = c.matchActive;
+        session.trackGains[3] = c.trackGain;
+        session.gainCeiling = c.ceiling;
+        session.masterGain = c.master;
+        EXPECT_FLOAT_EQ (ExportWriter::exportGain (session, 3), c.expected);
     }
 }
 
@@ -351,11 +351,11 @@ TEST (ExportWriter, A24BitSourceAtTheHostRateExportsBitIdentical)
     ASSERT_TRUE (fixtures::writeInt24Wav (source, samples, 48000.0));
     ASSERT_EQ (fixtures::readInt24Wav (source), samples) << "the fixture itself must be exact";
 
-    QuillaneAudioProcessor processor;
-    processor.prepareToPlay (48000.0, 512);
-    processor.loadFileIntoSlot (0, source);
-    ASSERT_TRUE (processor.slots[0].loaded);
-    const auto result = ExportWriter::writeFiles (processor, {}, "", temp.file ("out"));
+    Session session;
+    session.prepare (48000.0);
+    session.loadFileIntoSlot (0, source);
+    ASSERT_TRUE (session.slots[0].loaded);
+    const auto result = ExportWriter::writeFiles (session, {}, "", temp.file ("out"));
     ASSERT_EQ (result.written.size(), 1u);
     const auto exported = fixtures::readInt24Wav (result.written[0]);
     ASSERT_EQ (exported.size(), 2u);

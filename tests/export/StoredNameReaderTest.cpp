@@ -1,7 +1,7 @@
 #include "ExportTestSupport.h"
 
 #include "AudioFixtures.h"
-#include "PluginProcessor.h"
+#include "engine/Session.h"
 #include "export/StoredNameWav.h"
 
 #include <gtest/gtest.h>
@@ -124,12 +124,12 @@ TEST (StoredNameReader, HostileAndForeignFiles)
     };
 
     fixtures::TempFolder temp;
-    QuillaneAudioProcessor processor;
+    Session session;
     for (const auto& c : cases)
     {
         const auto file = temp.file ("case.wav");
         ASSERT_TRUE (writeBytes (file, c.makeFile (temp))) << c.label;
-        EXPECT_EQ (processor.readStoredName (file), c.expected) << c.label;
+        EXPECT_EQ (session.readStoredName (file), c.expected) << c.label;
         file.deleteFile();
     }
 }
@@ -137,7 +137,7 @@ TEST (StoredNameReader, HostileAndForeignFiles)
 TEST (StoredNameReader, AiffAndFlacFilesAreReadThroughTheirMetadataOnly)
 {
     fixtures::TempFolder temp;
-    QuillaneAudioProcessor processor;
+    Session session;
 
     // An AIFF file carrying what would be a name chunk in a WAV file.
     const auto aiff = temp.file ("track.aiff");
@@ -146,23 +146,23 @@ TEST (StoredNameReader, AiffAndFlacFilesAreReadThroughTheirMetadataOnly)
     const auto payload = maskedUtf8 ("Hidden.wav");
     bytes.append (chunk ("qeln", (juce::uint32) payload.getSize(), payload).getData(), 8 + payload.getSize());
     ASSERT_TRUE (writeBytes (aiff, bytes));
-    EXPECT_EQ (processor.readStoredName (aiff), "");
+    EXPECT_EQ (session.readStoredName (aiff), "");
 
     const auto flac = temp.file ("track.flac");
     ASSERT_TRUE (fixtures::writeAudioFile (flac, shortSignal(), 44100.0, "FLAC", 16));
-    EXPECT_EQ (processor.readStoredName (flac), "");
+    EXPECT_EQ (session.readStoredName (flac), "");
 
     // Both really are readable audio: the empty name is the answer of their readers.
-    EXPECT_NE (std::unique_ptr<juce::AudioFormatReader> (processor.formatManager.createReaderFor (aiff)), nullptr);
-    EXPECT_NE (std::unique_ptr<juce::AudioFormatReader> (processor.formatManager.createReaderFor (flac)), nullptr);
+    EXPECT_NE (std::unique_ptr<juce::AudioFormatReader> (session.formatManager.createReaderFor (aiff)), nullptr);
+    EXPECT_NE (std::unique_ptr<juce::AudioFormatReader> (session.formatManager.createReaderFor (flac)), nullptr);
 }
 
 TEST (StoredNameReader, MissingFileAndFolderGiveEmptyNames)
 {
     fixtures::TempFolder temp;
-    QuillaneAudioProcessor processor;
-    EXPECT_EQ (processor.readStoredName (temp.file ("absent.wav")), "");
-    EXPECT_EQ (processor.readStoredName (temp.folder), "");
+    Session session;
+    EXPECT_EQ (session.readStoredName (temp.file ("absent.wav")), "");
+    EXPECT_EQ (session.readStoredName (temp.folder), "");
 }
 
 TEST (StoredNameReader, PayloadDecodingNeverTrustsTheBytes)

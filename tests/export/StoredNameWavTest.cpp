@@ -1,7 +1,7 @@
 #include "ExportTestSupport.h"
 
 #include "AudioFixtures.h"
-#include "PluginProcessor.h"
+#include "engine/Session.h"
 #include "export/StoredNameWav.h"
 
 #include <gtest/gtest.h>
@@ -53,9 +53,7 @@ TEST_P (StoredNameRoundTrip, ChunkLayoutSizesAndNameReadBack)
     const auto file = temp.file ("Out.wav");
     const auto audio = testSignal (2, 1001);
 
-    QuillaneAudioProcessor processor;
-    processor.prepareToPlay (44100.0, 512);
-    ASSERT_TRUE (processor.writeWav (audio, file, name));
+    ASSERT_TRUE (StoredNameWav::writeWav (audio, 44100.0, file, name));
 
     const auto bytes = readBytes (file);
     const auto n = (size_t) name.getNumBytesAsUTF8();
@@ -77,10 +75,11 @@ TEST_P (StoredNameRoundTrip, ChunkLayoutSizesAndNameReadBack)
         EXPECT_EQ (fileBytes.find (name.toStdString()), std::string::npos);
     }
 
-    EXPECT_EQ (processor.readStoredName (file), name);
+    Session session;
+    EXPECT_EQ (session.readStoredName (file), name);
     const auto renamed = temp.file ("Renamed.wav");
     ASSERT_TRUE (file.moveFileTo (renamed));
-    EXPECT_EQ (processor.readStoredName (renamed), name);
+    EXPECT_EQ (session.readStoredName (renamed), name);
 
     const auto decoded = readWithJuce (renamed);
     ASSERT_TRUE (decoded.has_value());

@@ -2,7 +2,7 @@
 // then the others by content, as the plug-in loads a dropped file. The first
 // byte chooses the extension, so one corpus reaches every format.
 #include "FuzzSupport.h"
-#include "TrackDecoder.h"
+#include "audiofile/TrackDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {

@@ -2,7 +2,7 @@
 // creates one, and reads the file from the user's music folder (under a HOME
 // of this process's own).
 #include "FuzzSupport.h"
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <cstdlib>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // The update check's handling of any reply: the bounded read, the checks that
 // decide whether it is a version text, and its version key.
 #include "FuzzSupport.h"
-#include "UpdateCheck.h"
+#include "update/UpdateCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {

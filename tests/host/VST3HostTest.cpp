@@ -139,6 +139,22 @@ TEST_F (VST3Host, HasOneStereoOutputNoInputAndOneProgram)
     EXPECT_TRUE (plugin->hasEditor());
 }
 
+TEST_F (VST3Host, OffersHostsNoParametersToAutomateAndNoSecondDescription)
+{
+    auto plugin = createInstance();
+    ASSERT_NE (plugin, nullptr);
+    // The plug-in has no parameters; a host may add its own bypass, nothing more.
+    const auto& parameters = plugin->getParameters();
+    EXPECT_LE (parameters.size(), 1);
+    for (auto* parameter : parameters)
+        EXPECT_FALSE (parameter->getName (64).startsWith ("MIDI CC")) << parameter->getName (64);
+
+    // The factory's compatibility class describes the plug-in; a moduleinfo.json
+    // beside it would say the same twice.
+    const juce::File bundle (QUILLANE_VST3_BUNDLE);
+    EXPECT_FALSE (bundle.getChildFile ("Contents/Resources/moduleinfo.json").exists());
+}
+
 TEST_F (VST3Host, RendersSilenceWithNoTrackLoaded)
 {
     for (auto rate : { 44100.0, 48000.0, 96000.0 })

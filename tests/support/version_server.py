@@ -30,7 +30,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
     def send_body(self, status, body):
         self.send_response(status)
-        self.send_header("Content-Type", "text/plain")
+        self.send_header("Content-Type", "base/plain")
         self.send_header("Content-Length", str(len(body)))
         self.end_headers()
         self.wfile.write(body)
@@ -46,7 +46,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(3600)
         elif case == "huge":
             self.send_response(200)
-            self.send_header("Content-Type", "text/plain")
+            self.send_header("Content-Type", "base/plain")
             self.send_header("Content-Length", str(HUGE_BYTES))
             self.end_headers()
             chunk = b"9" * 65536

@@ -1,6 +1,6 @@
 #include "CommandLine.h"
 
-#include "TrackDecoder.h"
+#include "audiofile/TrackDecoder.h"
 
 #include <limits>
 

@@ -2,9 +2,9 @@
 // terminal. Every command goes through the plug-in's own code.
 #include "CommandLine.h"
 
-#include "PluginProcessor.h"
-#include "TrackDecoder.h"
-#include "TrackLoader.h"
+#include "engine/Session.h"
+#include "audiofile/TrackDecoder.h"
+#include "audiofile/TrackLoader.h"
 #include "analysis/LoudnessAnalyzer.h"
 #include "analysis/LoudnessMeter.h"
 #include "blind/BlindOrder.h"
@@ -20,7 +20,6 @@ constexpr int exitSuccess = 0;
 constexpr int exitFailure = 1;
 constexpr int exitUsage = 2;
 
-constexpr int exportBlockSize = 512;
 constexpr int matchPollMs = 20;
 // Generous for ten long tracks on a slow machine; the wait must end somewhere.
 constexpr juce::int64 matchTimeoutMs = 30 * 60 * 1000;
@@ -209,15 +208,15 @@ int runInfo (const CommandLine& commandLine)
 
 int runReveal (const CommandLine& commandLine)
 {
-    QuillaneAudioProcessor processor;
-    return forEachReadableFile (commandLine, [&processor] (const juce::String& path, const juce::File& file) {
-        printLine (escapedPath (path) + "\t" + withoutControlCharacters (processor.readStoredName (file)));
+    Session session;
+    return forEachReadableFile (commandLine, [&session] (const juce::String& path, const juce::File& file) {
+        printLine (escapedPath (path) + "\t" + withoutControlCharacters (session.readStoredName (file)));
         return true;
     });
 }
 
 //==============================================================================
-bool loadTracks (QuillaneAudioProcessor& processor, const juce::StringArray& paths)
+bool loadTracks (Session& session, const juce::StringArray& paths)
 {
     bool allLoaded = true;
     std::vector<int> slotIndices;
@@ -234,7 +233,7 @@ bool loadTracks (QuillaneAudioProcessor& processor, const juce::StringArray& pat
         files.push_back (file);
     }
     // Several at once, as a drop of several files onto the plug-in loads them.
-    const auto reasons = processor.loadFilesIntoSlots (slotIndices, files);
+    const auto reasons = session.loadFilesIntoSlots (slotIndices, files);
     for (size_t i = 0; i < reasons.size(); ++i)
     {
         if (reasons[i].isNotEmpty())
@@ -247,32 +246,32 @@ bool loadTracks (QuillaneAudioProcessor& processor, const juce::StringArray& pat
 }
 
 /** Runs the plug-in's match job and waits for it. */
-bool runMatch (QuillaneAudioProcessor& processor)
+bool runMatch (Session& session)
 {
-    processor.startAnalysis (AnalysisTask::Match);
+    session.startAnalysis (AnalysisTask::Match);
     const auto deadline = juce::Time::currentTimeMillis() + matchTimeoutMs;
-    while (processor.analysisStatus.load() == QuillaneAudioProcessor::Running
+    while (session.analysisStatus.load() == Session::Running
            && juce::Time::currentTimeMillis() < deadline)
         juce::Thread::sleep (matchPollMs);
 
-    if (processor.analysisStatus.load() == QuillaneAudioProcessor::Done)
+    if (session.analysisStatus.load() == Session::Done)
         return true;
-    processor.stopAnalysisJob();
+    session.stopAnalysisJob();
     std::cerr << "quillane-cli: the loudness match did not finish" << std::endl;
     return false;
 }
 
-void shuffleBehindLetters (QuillaneAudioProcessor& processor, std::optional<juce::int64> seed)
+void shuffleBehindLetters (Session& session, std::optional<juce::int64> seed)
 {
     std::array<bool, BlindOrder::numRows> loaded {};
     for (size_t i = 0; i < loaded.size(); ++i)
-        loaded[i] = processor.slots[i].loaded;
+        loaded[i] = session.slots[i].loaded;
     // Seeded from the system, as blind mode's is, unless a seed is asked for.
     juce::Random random;
     if (seed)
         random.setSeed (*seed);
     const auto order = BlindOrder::makeBlindPermutation (loaded, random);
-    processor.blindOrder.assign (order.begin(), order.end());
+    session.blindOrder.assign (order.begin(), order.end());
 }
 
 bool prepareOutFolder (const juce::String& path, const juce::File& folder)
@@ -292,22 +291,22 @@ bool prepareOutFolder (const juce::String& path, const juce::File& folder)
 
 int runExport (const CommandLine& commandLine)
 {
-    QuillaneAudioProcessor processor;
-    processor.prepareToPlay (commandLine.rate.value_or (CommandLine::defaultExportRate), exportBlockSize);
+    Session session;
+    session.prepare (commandLine.rate.value_or (CommandLine::defaultExportRate));
 
     // A blind set missing a track is no blind set: every file loads or none is written.
-    if (! loadTracks (processor, commandLine.files))
+    if (! loadTracks (session, commandLine.files))
         return exitFailure;
-    if (commandLine.match && ! runMatch (processor))
+    if (commandLine.match && ! runMatch (session))
         return exitFailure;
 
     const auto folder = fileFromArgument (commandLine.outFolder);
     if (! prepareOutFolder (commandLine.outFolder, folder))
         return exitFailure;
 
-    shuffleBehindLetters (processor, commandLine.seed);
-    processor.exportName = commandLine.name;
-    const auto result = ExportWriter::writeFiles (processor, folder);
+    shuffleBehindLetters (session, commandLine.seed);
+    session.exportName = commandLine.name;
+    const auto result = ExportWriter::writeFiles (session, folder);
 
     if (! result.failed.empty())
     {
@@ -359,7 +358,8 @@ int main (int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
 
-    const juce::ScopedJuceInitialiser_GUI juce;
+    // No message manager and no window system: the session's operations run on
+    // this thread, and nothing here needs a display or the user's preferences.
     const auto status = run (args);
     std::cout.flush();
     return status;

@@ -1,7 +1,7 @@
 #include "SnapshotOptions.h"
 
-#include "PluginProcessor.h"
-#include "editor/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
+#include "ui/editor/PluginEditor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -87,7 +87,7 @@ private:
             slotIndices.push_back (i);
             files.push_back (options.audioFiles.getReference (i));
         }
-        const auto reasons = processor.loadFilesIntoSlots (slotIndices, files);
+        const auto reasons = processor.session.loadFilesIntoSlots (slotIndices, files);
         bool allLoaded = true;
         for (size_t i = 0; i < files.size(); ++i)
         {
@@ -102,12 +102,12 @@ private:
 
     void applyEditorOptions()
     {
-        if (options.blind && ! processor.blindMode)
+        if (options.blind && ! processor.session.blindMode)
             editor->blindButton.onClick();
         if (options.selectRow >= 0)
-            processor.selectSlot (editor->slotFor (options.selectRow));
+            processor.session.selectSlot (editor->slotFor (options.selectRow));
         if (options.playheadSeconds >= 0.0)
-            processor.seek ((juce::int64) (options.playheadSeconds * options.rate));
+            processor.session.seek ((juce::int64) (options.playheadSeconds * options.rate));
         if (options.countField)
             editor->openCountEditor();
         openPanel();
@@ -128,8 +128,8 @@ private:
         if (options.panel == "export")
         {
             // The menu offers the export only in blind mode.
-            if (! processor.blindMode)
-                processor.blindMode = true;
+            if (! processor.session.blindMode)
+                processor.session.blindMode = true;
             editor->handleMainMenuResult (QuillaneAudioProcessorEditor::exportItemId);
         }
         else if (options.panel == "decode")
@@ -178,7 +178,7 @@ private:
     {
         if (! options.match)
             return true;
-        if (processor.analysisStatus.load() != QuillaneAudioProcessor::Done)
+        if (processor.session.analysisStatus.load() != Session::Done)
             return false;
         if (! options.status)
             return ! editor->statusOverlay.isVisible();

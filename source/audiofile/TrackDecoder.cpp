@@ -1,0 +1,430 @@
+#include "audiofile/TrackDecoder.h"
+
+#include "audiofile/Float64WavReader.h"
+#include "audiofile/LameGaplessInfo.h"
+#include "audiofile/WavLayout.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <sys/stat.h>
+#if defined(__SSE2__) || defined(_M_X64)
+ #include <emmintrin.h>
+#endif
+
+namespace
+{
+constexpr juce::int64 maxSampleCount = std::numeric_limits<int>::max();
+
+// A compressed file cannot plausibly decode to more than this many samples per
+// byte (silence in FLAC is the extreme case); a header claiming more is corrupt.
+constexpr juce::int64 maxDecodedSamplesPerByte = 4096;
+
+// JUCE's MP3 decoder starts its output this many samples after the encoder's
+// first one (the synthesis filterbank's delay), on top of the encoder delay.
+constexpr int juceMp3DecoderDelay = 529;
+
+// A first allocation for the whole track; beyond it the buffer grows as audio
+// really decodes. About 43 minutes of stereo at 48 kHz (1 GB).
+constexpr juce::int64 initialCapacity = 1 << 27;
+
+const juce::String cannotDecode ("cannot be decoded as audio");
+const juce::String notARegularFile ("is not a regular file");
+const juce::String notEnoughMemory ("cannot be loaded: not enough memory");
+
+bool isUncompressedPcm (const juce::AudioFormatReader& reader)
+{
+    const auto name = reader.getFormatName();
+    return name.startsWithIgnoreCase ("WAV") || name.startsWithIgnoreCase ("AIFF");
+}
+
+bool claimsMoreThanFileHolds (const juce::AudioFormatReader& reader, juce::int64 fileSize)
+{
+    const auto frames = reader.lengthInSamples;
+    const auto channels = (juce::int64) reader.numChannels;
+    if (isUncompressedPcm (reader))
+    {
+        const auto bytesPerFrame = channels * std::max (1, (int) reader.bitsPerSample / 8);
+        return frames > fileSize / bytesPerFrame;
+    }
+    return frames > (fileSize * maxDecodedSamplesPerByte) / channels;
+}
+
+/** Where a FLAC stream's STREAMINFO holds its total sample count, after an
+    optional ID3v2 tag, and the count it claims. */
+struct FlacLengthField
+{
+    juce::int64 offset = 0; // of the 8 bytes: rate, channels, bits, then 36 bits of length
+    juce::uint8 bytes[8] {};
+    juce::int64 claimedLength() const
+    {
+        return ((juce::int64) (bytes[3] & 0x0F) << 32) | ((juce::int64) bytes[4] << 24) | ((juce::int64) bytes[5] << 16)
+               | ((juce::int64) bytes[6] << 8) | (juce::int64) bytes[7];
+    }
+};
+
+std::optional<FlacLengthField> findFlacLengthField (juce::InputStream& in)
+{
+    juce::uint8 head[10] {};
+    if (! in.setPosition (0) || in.read (head, 10) != 10)
+        return {};
+    juce::int64 start = 0;
+    if (head[0] == 'I' && head[1] == 'D' && head[2] == '3')
+        start = 10 + ((juce::int64) (head[6] & 0x7F) << 21) + ((head[7] & 0x7F) << 14) + ((head[8] & 0x7F) << 7) + (head[9] & 0x7F);
+    juce::uint8 marker[8] {};
+    if (! in.setPosition (start) || in.read (marker, 8) != 8 || std::memcmp (marker, "fLaC", 4) != 0
+        || (marker[4] & 0x7F) != 0) // the first block must be STREAMINFO
+        return {};
+    FlacLengthField field;
+    field.offset = start + 8 + 10;
+    if (! in.setPosition (field.offset) || in.read (field.bytes, 8) != 8)
+        return {};
+    return field;
+}
+
+/** The patches that make a FLAC stream's length read as unknown, so that
+    JUCE's reader counts the samples that really decode instead of trusting
+    the header. */
+std::vector<PatchedInputStream::Patch> flacLengthRepairs (const FlacLengthField& field)
+{
+    const auto b = field.bytes;
+    const auto low = (juce::uint32) b[0] | ((juce::uint32) b[1] << 8) | ((juce::uint32) b[2] << 16)
+                     | ((juce::uint32) (b[3] & 0xF0) << 24);
+    return { { field.offset, low }, { field.offset + 4, 0 } };
+}
+
+/** The file as a stream, with unknown RIFF sizes read as "to the end of the
+    file" so that WAV files streamed through a pipe open, and a FLAC stream's
+    length left for the decoder to count. */
+std::unique_ptr<juce::InputStream> openStream (const juce::File& file)
+{
+    auto stream = std::make_unique<juce::FileInputStream> (file);
+    if (! stream->openedOk())
+        return nullptr;
+    if (const auto flac = findFlacLengthField (*stream))
+    {
+        stream->setPosition (0);
+        return std::make_unique<PatchedInputStream> (std::move (stream), flacLengthRepairs (*flac));
+    }
+    // JUCE's WAV reader would allocate whatever such a chunk claims.
+    if (WavLayout::hasOversizedMetadataChunk (*stream))
+        return nullptr;
+    const auto layout = WavLayout::read (*stream);
+    stream->setPosition (0);
+    if (! layout || layout->sizeRepairs().empty())
+        return stream;
+    return std::make_unique<PatchedInputStream> (std::move (stream), layout->sizeRepairs());
+}
+
+/** The sample count a FLAC file's header claims, 0 when unknown or no FLAC. */
+juce::int64 flacClaimedLength (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    const auto field = in.openedOk() ? findFlacLengthField (in) : std::nullopt;
+    return field ? field->claimedLength() : 0;
+}
+
+/** The formats to try: those claiming the file's extension first, then every
+    other, each judging the content. */
+std::vector<juce::AudioFormat*> formatsToTry (juce::AudioFormatManager& formatManager, const juce::File& file)
+{
+    std::vector<juce::AudioFormat*> byExtension, others;
+    for (auto* format : formatManager)
+        (format->canHandleFile (file) ? byExtension : others).push_back (format);
+    byExtension.insert (byExtension.end(), others.begin(), others.end());
+    return byExtension;
+}
+
+/** JUCE's MP3 reader takes anything with a frame sync somewhere in it, and
+    scans far for one. A file not named .mp3 is offered to it only when it
+    starts like an MP3 file. */
+bool startsLikeMp3 (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    juce::uint8 b[3] {};
+    if (! in.openedOk() || in.read (b, 3) != 3)
+        return false;
+    return (b[0] == 'I' && b[1] == 'D' && b[2] == '3') || (b[0] == 0xFF && (b[1] & 0xE0) == 0xE0);
+}
+
+const juce::String juceMp3FormatName ("MP3 file");
+
+bool isJuceMp3Reader (const juce::AudioFormatReader& reader) { return reader.getFormatName() == juceMp3FormatName; }
+
+/** JUCE's MP3 output trimmed of the encoder delay and padding, when the file
+    records them; otherwise the reader as it is. */
+std::unique_ptr<juce::AudioFormatReader> withoutEncoderGaps (std::unique_ptr<juce::AudioFormatReader> reader,
+                                                             const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    const auto info = in.openedOk() ? LameGaplessInfo::read (in) : std::nullopt;
+    if (! info)
+        return reader;
+    const auto start = (juce::int64) info->encoderDelay + juceMp3DecoderDelay;
+    const auto length = std::min (info->sourceLength(), reader->lengthInSamples - start);
+    if (length < 1)
+        return reader;
+    return std::make_unique<juce::AudioSubsectionReader> (reader.release(), start, length, true);
+}
+
+/** A reader for a 64-bit float WAV file, which JUCE's own refuses. */
+std::unique_ptr<juce::AudioFormatReader> float64Reader (const juce::File& file)
+{
+    auto stream = openStream (file);
+    const auto layout = stream != nullptr ? WavLayout::read (*stream) : std::nullopt;
+    if (! layout || ! Float64WavReader::canRead (*layout))
+        return nullptr;
+    return std::make_unique<Float64WavReader> (stream.release(), *layout);
+}
+
+/** A reader, and whether its length is only the framework's estimate (an MP3
+    stream without a frame count), to be read past until the stream ends. */
+struct OpenedReader
+{
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    bool lengthIsEstimate = false;
+};
+
+OpenedReader openReader (juce::AudioFormatManager& formatManager, const juce::File& file)
+{
+    const auto mayBeMp3 = file.hasFileExtension ("mp3") || startsLikeMp3 (file);
+    for (auto* format : formatsToTry (formatManager, file))
+    {
+        if (format->getFormatName() == juceMp3FormatName && ! mayBeMp3)
+            continue;
+        auto stream = openStream (file);
+        if (stream == nullptr)
+            return {};
+        std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream.release(), true));
+        if (reader == nullptr)
+            continue;
+        if (! isJuceMp3Reader (*reader))
+            return { std::move (reader), false };
+        // Trimmed by a LAME header, the length is the encoder's own count;
+        // otherwise only JUCE's guess from the file size and first frame.
+        const auto* untrimmed = reader.get();
+        auto trimmed = withoutEncoderGaps (std::move (reader), file);
+        const auto estimated = trimmed.get() == untrimmed;
+        return { std::move (trimmed), estimated };
+    }
+    return { float64Reader (file), false };
+}
+
+/** Why no reader took the file: a WAV sample format we name, or the plain refusal. */
+juce::String whyNoReader (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    const auto layout = in.openedOk() ? WavLayout::read (in) : std::nullopt;
+    if (layout && layout->bitsPerSample > 32)
+        return "holds " + juce::String (layout->bitsPerSample) + "-bit " + (layout->floatingPoint ? "float" : "integer")
+               + " samples, which cannot be decoded";
+    return cannotDecode;
+}
+
+/** Why a reader's audio cannot become a track, or empty when it can. */
+juce::String checkReader (const juce::AudioFormatReader& reader, juce::int64 fileSize, juce::int64 maxLength)
+{
+    const auto rate = reader.sampleRate;
+    if (reader.numChannels < 1 || reader.lengthInSamples < 1)
+        return "holds no audio";
+    if (rate >= 1.0 && rate < TrackDecoder::minSampleRate)
+        return "has a sample rate of " + juce::String ((juce::int64) rate) + " Hz; the lowest that loads is "
+               + juce::String ((juce::int64) TrackDecoder::minSampleRate) + " Hz";
+    if (! (rate >= TrackDecoder::minSampleRate && rate <= TrackDecoder::maxSampleRate))
+        return "is damaged: its sample rate is impossible";
+    if (reader.lengthInSamples > maxLength)
+        return "is too long: more than 2^31 samples";
+    if (claimsMoreThanFileHolds (reader, fileSize))
+        return "is damaged: its header claims more audio than the file holds";
+    return {};
+}
+
+/** The file's reader, when it holds a usable track of at most maxLength
+    samples; else no reader, with the reason in whyNot. */
+OpenedReader openCheckedReader (juce::AudioFormatManager& formatManager, const juce::File& file,
+                                juce::String& whyNot, juce::int64 maxLength)
+{
+    whyNot = cannotDecode;
+    if (! TrackDecoder::isRegularFile (file))
+    {
+        whyNot = file.exists() ? notARegularFile : cannotDecode;
+        return {};
+    }
+
+    auto opened = openReader (formatManager, file);
+    if (opened.reader == nullptr)
+    {
+        whyNot = whyNoReader (file);
+        return {};
+    }
+    whyNot = checkReader (*opened.reader, file.getSize(), maxLength);
+    if (whyNot.isNotEmpty())
+        return {};
+    return opened;
+}
+
+/** Whether any of the first count samples is NaN or infinite: x * 0 is 0
+    for every finite x and NaN otherwise, and a NaN stays in the sum. */
+bool hasNonFiniteSamples (const juce::AudioBuffer<float>& buffer, int count)
+{
+#if defined(__SSE2__) || defined(_M_X64)
+    const auto zero = _mm_setzero_ps();
+    auto sum = zero;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        const auto* samples = buffer.getReadPointer (c);
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
+            sum = _mm_add_ps (sum, _mm_mul_ps (_mm_loadu_ps (samples + i), zero));
+        for (; i < count; ++i)
+            if (! std::isfinite (samples[i]))
+                return true;
+    }
+    return _mm_movemask_ps (_mm_cmpunord_ps (sum, sum)) != 0;
+#else
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < count; ++i)
+            if (! std::isfinite (buffer.getSample (c, i)))
+                return true;
+    return false;
+#endif
+}
+
+/** Grows audio to hold at least needed samples, by half again, up to limit. */
+void growFor (juce::AudioBuffer<float>& audio, juce::int64 needed, juce::int64 limit)
+{
+    if (needed <= audio.getNumSamples())
+        return;
+    const auto grown = std::max (needed, (juce::int64) audio.getNumSamples() * 3 / 2);
+    audio.setSize (audio.getNumChannels(), (int) std::min (grown, limit), true, false, false);
+}
+
+/** Reads the reader's audio, at most two channels, in bounded chunks up to
+    its length, or, when the length is only an estimate, until the stream
+    ends. No allocation is sized by a header alone: a length that lies
+    costs nothing beyond the chunks that really decode. */
+bool readToEnd (juce::AudioFormatReader& reader, bool lengthIsEstimate, juce::AudioBuffer<float>& audio,
+                juce::String& whyNot)
+{
+    const auto channels = std::min ((int) reader.numChannels, 2);
+    const auto limit = lengthIsEstimate ? maxSampleCount : std::min (reader.lengthInSamples, maxSampleCount);
+    // MP3 frames hold 384, 576 or 1152 samples: chunks of 192 end where a frame
+    // does, so the chunk that fails at the end of the stream holds no audio.
+    const auto chunk = lengthIsEstimate ? 192 : 65536;
+    juce::int64 length = 0;
+    try
+    {
+        audio.setSize (channels, (int) std::min ({ reader.lengthInSamples, limit, initialCapacity }));
+        float* pointers[2] {};
+        while (length < limit)
+        {
+            const auto n = (int) std::min ((juce::int64) chunk, limit - length);
+            growFor (audio, length + n, lengthIsEstimate ? limit : reader.lengthInSamples);
+            for (int c = 0; c < channels; ++c)
+                pointers[c] = audio.getWritePointer (c, (int) length);
+            if (! reader.read (pointers, channels, length, n))
+                break;
+            length += n;
+        }
+        if (lengthIsEstimate && length >= limit)
+        {
+            whyNot = "is too long: more than 2^31 samples";
+            return false;
+        }
+        // Keeps the allocation unless much of it went unused.
+        const auto unused = audio.getNumSamples() - length;
+        audio.setSize (channels, (int) length, true, false, unused < length / 4);
+    }
+    catch (const std::bad_alloc&)
+    {
+        audio.setSize (0, 0);
+        whyNot = notEnoughMemory;
+        return false;
+    }
+    if (length < 1)
+    {
+        whyNot = "holds no audio";
+        return false;
+    }
+    return true;
+}
+} // namespace
+
+namespace TrackDecoder
+{
+std::optional<DecodedAudio> decodeFile (juce::AudioFormatManager& formatManager, const juce::File& file)
+{
+    juce::String ignored;
+    return decodeFile (formatManager, file, ignored);
+}
+
+std::optional<DecodedAudio> decodeFile (juce::AudioFormatManager& formatManager, const juce::File& file,
+                                        juce::String& whyNot)
+{
+    auto opened = openCheckedReader (formatManager, file, whyNot, maxSampleCount);
+    const auto& reader = opened.reader;
+    if (reader == nullptr)
+        return std::nullopt;
+
+    DecodedAudio decoded;
+    decoded.sampleRate = reader->sampleRate;
+    decoded.formatName = reader->getFormatName();
+    if (! readToEnd (*reader, opened.lengthIsEstimate, decoded.buffer, whyNot))
+        return std::nullopt;
+    zeroNonFiniteSamples (decoded.buffer);
+
+    const auto claimed = flacClaimedLength (file);
+    if (claimed > 0 && claimed != decoded.buffer.getNumSamples())
+        decoded.warning = "is damaged: its header claims " + juce::String (claimed) + " samples, but "
+                          + juce::String (decoded.buffer.getNumSamples()) + " decode";
+    whyNot.clear();
+    return decoded;
+}
+
+bool isRegularFile (const juce::File& file)
+{
+#if JUCE_WINDOWS
+    return file.existsAsFile();
+#else
+    // A FIFO or device would block or never end; a symbolic link counts as what it points to.
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+#endif
+}
+
+void zeroNonFiniteSamples (juce::AudioBuffer<float>& buffer)
+{
+    zeroNonFiniteSamples (buffer, buffer.getNumSamples());
+}
+
+void zeroNonFiniteSamples (juce::AudioBuffer<float>& buffer, int count)
+{
+    // Nearly every track has none: a quick look first, written only when found.
+    if (! hasNonFiniteSamples (buffer, count))
+        return;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        auto* samples = buffer.getWritePointer (c);
+        for (int i = 0; i < count; ++i)
+            if (! std::isfinite (samples[i]))
+                samples[i] = 0.0f;
+    }
+}
+
+std::unique_ptr<juce::AudioFormatReader> openTrackReader (juce::AudioFormatManager& formatManager,
+                                                          const juce::File& file, juce::String& whyNot)
+{
+    bool ignored = false;
+    return openTrackReader (formatManager, file, whyNot, ignored);
+}
+
+std::unique_ptr<juce::AudioFormatReader> openTrackReader (juce::AudioFormatManager& formatManager,
+                                                          const juce::File& file, juce::String& whyNot,
+                                                          bool& lengthIsEstimate)
+{
+    auto opened = openCheckedReader (formatManager, file, whyNot, std::numeric_limits<juce::int64>::max());
+    lengthIsEstimate = opened.lengthIsEstimate;
+    return std::move (opened.reader);
+}
+} // namespace TrackDecoder

@@ -1,0 +1,182 @@
+#include "audiofile/TrackDecoder.h"
+
+#include <soxr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <memory>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace
+{
+constexpr juce::int64 maxSampleCount = std::numeric_limits<int>::max();
+
+// libsoxr does not check its own allocations (filter tables and buffers, a
+// few megabytes) and crashes when one fails: it is called only when this
+// much memory can be had, and given back to it.
+constexpr size_t soxrHeadroomBytes = 64 << 20;
+
+// Input handed to libsoxr per call: its queues stay this small.
+constexpr size_t resamplerPiece = 1 << 15;
+
+bool memoryAvailable (size_t bytes)
+{
+    auto* block = static_cast<volatile char*> (std::malloc (bytes));
+    if (block == nullptr)
+        return false;
+    block[0] = 1; // used, so the allocation is not optimised away
+    block[bytes - 1] = 1;
+    std::free (const_cast<char*> (block));
+    return true;
+}
+
+soxr_quality_spec_t resamplingQuality()
+{
+    // Linear phase keeps every output sample at time i / targetRate with no
+    // added delay (soxr trims its own filter delay). The passband reaches 99%
+    // of the lower Nyquist frequency (soxr's default, 91%, cuts 20-22 kHz
+    // from a 44.1 kHz file: 0.06 LU of pink noise) and stays within 0.01 dB.
+    auto quality = soxr_quality_spec (SOXR_VHQ, SOXR_LINEAR_PHASE | SOXR_ROLLOFF_SMALL | SOXR_HI_PREC_CLOCK);
+    quality.passband_end = 0.99;
+    return quality;
+}
+
+/** Resamples every channel of source into dest (sized), one
+    thread per channel: each channel has its own resampler, so the result is
+    the same as one after another. */
+bool resampleChannels (const juce::AudioBuffer<float>& source, double sourceRate, double targetRate,
+                       juce::AudioBuffer<float>& dest)
+{
+    const auto channels = source.getNumChannels();
+    // Taken here: getWritePointer also marks the buffer, which threads must not race on.
+    auto* const* outputs = dest.getArrayOfWritePointers();
+    std::vector<char> done ((size_t) channels, 0);
+    const auto resampleOne = [&] (int c) {
+        // Cleared here, not before: each thread first touches its own channel's memory.
+        juce::FloatVectorOperations::clear (outputs[c], dest.getNumSamples());
+        done[(size_t) c] = TrackDecoder::resampleChannel (source.getReadPointer (c), source.getNumSamples(),
+                                                          sourceRate, targetRate, outputs[c], dest.getNumSamples());
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve ((size_t) channels); // no allocation once a thread runs
+    for (int c = 1; c < channels; ++c)
+    {
+        try
+        {
+            helpers.emplace_back (resampleOne, c);
+        }
+        catch (const std::system_error&)
+        {
+            resampleOne (c); // no thread to be had: here, one after another
+        }
+    }
+    if (channels > 0)
+        resampleOne (0);
+    for (auto& helper : helpers)
+        helper.join();
+    return std::all_of (done.begin(), done.end(), [] (char ok) { return ok != 0; });
+}
+} // namespace
+
+namespace TrackDecoder
+{
+bool resampleChannel (const float* input, int inputLength, double sourceRate, double targetRate, float* output,
+                      int outputLength)
+{
+    const auto io = soxr_io_spec (SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+    const auto quality = resamplingQuality();
+    const auto runtime = soxr_runtime_spec (1);
+    soxr_error_t error = nullptr;
+    // A fresh resampler for every channel and call, flushed at the end, so
+    // nothing of one channel or track leaks into another.
+    const std::unique_ptr<soxr, decltype (&soxr_delete)> resampler (
+        soxr_create (sourceRate, targetRate, 1, &error, &io, &quality, &runtime), &soxr_delete);
+    if (error != nullptr || resampler == nullptr)
+        return false;
+
+    // Fed in pieces, not in one call: given a whole track at once, libsoxr
+    // first copies all of it into its own queue (as doubles, twice the
+    // track's size). Its output does not depend on how the input is cut.
+    size_t consumed = 0, produced = 0;
+    const auto room = [&] { return (size_t) outputLength - produced; };
+    while (consumed < (size_t) inputLength && room() > 0)
+    {
+        size_t taken = 0, given = 0;
+        const auto count = std::min (resamplerPiece, (size_t) inputLength - consumed);
+        if (soxr_process (resampler.get(), input + consumed, count, &taken, output + produced, room(), &given) != nullptr)
+            return false;
+        consumed += taken;
+        produced += given;
+    }
+    // End of input: what the filters still hold.
+    while (room() > 0)
+    {
+        size_t given = 0;
+        if (soxr_process (resampler.get(), nullptr, 0, nullptr, output + produced, room(), &given) != nullptr)
+            return false;
+        if (given == 0)
+            break;
+        produced += given;
+    }
+    return produced <= (size_t) outputLength;
+}
+
+juce::int64 resampledLength (juce::int64 sourceLength, double sourceRate, double targetRate)
+{
+    const auto ratio = sourceRate / targetRate;
+    return (juce::int64) std::ceil ((double) sourceLength / ratio);
+}
+
+bool resample (const juce::AudioBuffer<float>& source, double sourceRate, double targetRate,
+               juce::AudioBuffer<float>& dest)
+{
+    juce::String ignored;
+    return resample (source, sourceRate, targetRate, dest, ignored);
+}
+
+bool resample (const juce::AudioBuffer<float>& source, double sourceRate, double targetRate,
+               juce::AudioBuffer<float>& dest, juce::String& whyNot)
+{
+    whyNot = "cannot be resampled to " + juce::String ((juce::int64) targetRate) + " Hz";
+    if (! (sourceRate > 0.0) || ! (targetRate > 0.0))
+        return false;
+
+    try
+    {
+        if (std::abs (sourceRate - targetRate) < 1.0)
+        {
+            dest.makeCopyOf (source);
+            whyNot.clear();
+            return true;
+        }
+
+        const auto newLength = resampledLength (source.getNumSamples(), sourceRate, targetRate);
+        if (newLength < 0 || newLength > maxSampleCount)
+        {
+            whyNot = "is too long to resample to " + juce::String ((juce::int64) targetRate)
+                     + " Hz: more than 2^31 samples";
+            return false;
+        }
+
+        juce::AudioBuffer<float> result;
+        result.setSize (source.getNumChannels(), (int) newLength);
+        if (! memoryAvailable (soxrHeadroomBytes))
+            throw std::bad_alloc();
+        if (! resampleChannels (source, sourceRate, targetRate, result))
+            return false;
+        dest = std::move (result);
+        whyNot.clear();
+        return true;
+    }
+    catch (const std::bad_alloc&)
+    {
+        whyNot = "cannot be resampled: not enough memory";
+        return false;
+    }
+}
+} // namespace TrackDecoder

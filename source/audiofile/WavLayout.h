@@ -1,0 +1,52 @@
+#pragma once
+
+#include "audiofile/PatchedInputStream.h"
+
+#include <optional>
+
+/** Where the sizes and the audio of a RIFF/WAVE file are, from its chunk
+    headers alone. Used to read files that tools streaming to a pipe wrote
+    with unknown sizes, and 64-bit float files JUCE's reader cannot decode.
+    Pure reading; any thread.
+*/
+struct WavLayout
+{
+    /** What streaming writers (ffmpeg to a pipe, for one) put where the size is unknown. */
+    static constexpr juce::uint32 unknownSize = 0xFFFFFFFF;
+
+    juce::int64 fileLength = 0;
+    juce::uint32 riffSize = 0;
+    juce::int64 dataSizeOffset = 0; // where the data chunk's size field is
+    juce::uint32 dataSize = 0;
+    juce::int64 dataStart = 0;
+
+    // From the "fmt " chunk (zero when there is none before the data).
+    int channels = 0;
+    juce::uint32 sampleRate = 0;
+    int bitsPerSample = 0;
+    bool floatingPoint = false; // format 3, or extensible with the float subformat
+
+    /** The layout of a RIFF/WAVE file (not RF64) with a data chunk, read from
+        the stream's start; nothing for any other stream. */
+    static std::optional<WavLayout> read (juce::InputStream& in);
+
+    /** 0 and 0xFFFFFFFF: the writer did not know the size. */
+    bool riffSizeUnknown() const { return riffSize == 0 || riffSize == unknownSize; }
+
+    /** 0xFFFFFFFF, or 0 in a file whose RIFF size is unknown too (a real
+        empty data chunk sits in a file with a real RIFF size). */
+    bool dataSizeUnknown() const { return dataSize == unknownSize || (dataSize == 0 && riffSizeUnknown()); }
+
+    /** The data chunk's length in bytes: to the end of the file when its
+        size is unknown, else as declared (even past the end). */
+    juce::int64 dataBytes() const { return dataSizeUnknown() ? fileLength - dataStart : (juce::int64) dataSize; }
+
+    /** True for a RIFF/WAVE stream where a metadata chunk JUCE reads claims
+        more bytes than the file holds: JUCE's WAV reader allocates what such a
+        chunk claims (up to 4 GB for a few hundred bytes of file). */
+    static bool hasOversizedMetadataChunk (juce::InputStream& in);
+
+    /** The size fields that make unknown sizes reach the end of the file
+        (capped at 32 bits); empty when every size is known. */
+    std::vector<PatchedInputStream::Patch> sizeRepairs() const;
+};

@@ -1,0 +1,491 @@
+#include "engine/Session.h"
+
+#include "audiofile/TrackDecoder.h"
+#include "export/StoredNameWav.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double crossfadeSeconds = 0.008;
+constexpr int analysisStopTimeoutMs = 4000;
+
+int roundHalfAwayFromZero (double v) { return (int) std::round (v); }
+
+/** One slot as the audio thread reads it during a block. */
+struct SlotReader
+{
+    const float* const* channels = nullptr;
+    int numChannels = 0;
+    juce::int64 length = 0;
+    float gain = 0.0f;
+
+    float sample (int channel, juce::int64 t) const noexcept
+    {
+        if (numChannels < 1 || t < 0 || t >= length)
+            return 0.0f;
+        return channels[std::min (channel, numChannels - 1)][t] * gain;
+    }
+};
+} // namespace
+
+//==============================================================================
+Session::Session()
+{
+    // Includes JUCE's own MP3 reader where there is no Core Audio (see the
+    // build's JUCE_USE_MP3AUDIOFORMAT).
+    formatManager.registerBasicFormats();
+
+    for (auto& slot : slots)
+        slot.clear();
+    for (auto& gain : trackGains)
+        gain = 0.0f;
+}
+
+Session::~Session() { endAnalysisJob(); }
+
+//==============================================================================
+void Session::prepare (double sampleRate)
+{
+    if (! (sampleRate > 0.0))
+        return;
+
+    const auto oldRate = hostSampleRate;
+    fadeLength = std::max (1, roundHalfAwayFromZero (sampleRate * crossfadeSeconds));
+    fadePosition = -1;
+
+    if (std::abs (sampleRate - oldRate) <= 1.0)
+    {
+        hostSampleRate = sampleRate;
+        return;
+    }
+
+    endAnalysisJob();
+    playing = false;
+    const juce::ScopedLock lock (audioLock);
+    hostSampleRate = sampleRate;
+    for (auto& slot : slots)
+    {
+        if (! slot.loaded)
+            continue;
+        resampleSlotToHostRate (slot);
+        // A track too long for the new rate cannot be kept at the old one.
+        if (slot.buffer.getNumSamples() == 0 && slot.sourceBuffer.getNumSamples() > 0)
+            slot.clear();
+    }
+    dropMatchState();
+}
+
+//==============================================================================
+void Session::renderSamples (juce::AudioBuffer<float>& out, juce::int64 start, int target, int& current,
+                             float outGain) noexcept
+{
+    // One reading of the gains and the buffers per block, not one per sample.
+    const auto readerFor = [this] (int slot) {
+        SlotReader reader;
+        if (slot < 0 || ! slots[(size_t) slot].loaded)
+            return reader;
+        const auto& buffer = slots[(size_t) slot].buffer;
+        reader.channels = buffer.getArrayOfReadPointers();
+        reader.numChannels = buffer.getNumChannels();
+        reader.length = buffer.getNumSamples();
+        reader.gain = trackGains[(size_t) slot].load (std::memory_order_relaxed);
+        return reader;
+    };
+    const auto toTarget = readerFor (target);
+    auto fromCurrent = readerFor (current);
+
+    const auto numChannels = out.getNumChannels();
+    auto* const* outChannels = out.getArrayOfWritePointers();
+    const auto finishFade = [&] {
+        activeSlot = target;
+        current = target;
+        fadePosition = -1;
+        fromCurrent = toTarget;
+    };
+
+    for (int s = 0; s < out.getNumSamples(); ++s)
+    {
+        const auto t = start + s;
+
+        // A rate change mid-fade can leave the counter past a shorter fade.
+        if (fadePosition >= fadeLength)
+            finishFade();
+
+        if (fadePosition >= 0)
+        {
+            const auto a = (float) fadePosition / (float) fadeLength;
+            for (int c = 0; c < numChannels; ++c)
+                outChannels[c][s] = (toTarget.sample (c, t) * a + fromCurrent.sample (c, t) * (1.0f - a)) * outGain;
+
+            if (++fadePosition >= fadeLength)
+                finishFade();
+        }
+        else
+        {
+            for (int c = 0; c < numChannels; ++c)
+                outChannels[c][s] = fromCurrent.sample (c, t) * outGain;
+        }
+    }
+}
+
+void Session::render (juce::AudioBuffer<float>& buffer) noexcept
+{
+    buffer.clear();
+
+    // Only ever try the lock: loading holds it while it swaps slot buffers, and
+    // the audio thread must never wait for the control thread.
+    const juce::ScopedTryLock lock (audioLock);
+    if (! lock.isLocked())
+        return;
+
+    const auto n = buffer.getNumSamples();
+    if (buffer.getNumChannels() == 0 || n == 0 || ! playing.load())
+        return;
+
+    const auto outGain = masterGain.load();
+    auto p = playPosition.load();
+    const auto target = selectedSlot.load();
+    auto current = activeSlot.load();
+
+    // Nothing heard yet, or the slot heard was emptied: the selection starts
+    // at once, with nothing to fade from.
+    if (target >= 0 && (current < 0 || ! slots[(size_t) current].loaded))
+    {
+        current = target;
+        activeSlot = target;
+        fadePosition = -1;
+    }
+    else if (target >= 0 && target != current && fadePosition < 0)
+    {
+        fadePosition = 0;
+    }
+
+    renderSamples (buffer, p, target, current, outGain);
+
+    const auto endSlot = fadePosition < 0 ? activeSlot.load() : target;
+    const auto atEnd = endSlot >= 0 && slots[(size_t) endSlot].loaded
+                       && p + n >= (juce::int64) slots[(size_t) endSlot].buffer.getNumSamples();
+
+    // A seek or return to start made while this block rendered wins over the
+    // position computed here.
+    if (atEnd)
+    {
+        const auto back = cueSet.load() ? cuePosition.load() : (juce::int64) 0;
+        if (playPosition.compare_exchange_strong (p, back))
+        {
+            // Also the stop position: otherwise, with "Play from Start" off,
+            // every later play would resume past the end and stop at once.
+            stopPosition = back;
+            playing = false;
+        }
+    }
+    else
+    {
+        playPosition.compare_exchange_strong (p, p + n);
+    }
+}
+
+//==============================================================================
+void Session::play()
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    if (countLoadedSlots() == 0)
+        return;
+
+    if (cueSet.load())
+        playPosition = cuePosition.load();
+    else if (playFromStart)
+        playPosition = 0;
+    else
+        playPosition = stopPosition.load();
+
+    // With nothing loaded selected, the lowest loaded track plays.
+    const auto selected = selectedSlot.load();
+    if (selected < 0 || ! slots[(size_t) selected].loaded)
+        selectedSlot = lowestLoadedSlot();
+    playing = true;
+}
+
+void Session::stop()
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    const auto position = playPosition.load();
+    stopPosition = position;
+    if (! playFromStart)
+    {
+        cuePosition = position;
+        cueSet = true;
+    }
+    playing = false;
+}
+
+void Session::returnToStart()
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    playing = false;
+    cuePosition = 0;
+    cueSet = false;
+    stopPosition = 0;
+    playPosition = 0;
+}
+
+void Session::seek (juce::int64 position)
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    const auto length = getTimelineLengthSamples();
+    if (length <= 0)
+        return;
+    cuePosition = juce::jlimit ((juce::int64) 0, length, position);
+    cueSet = true;
+    if (playing.load())
+        playPosition = cuePosition.load();
+}
+
+void Session::selectSlot (int index)
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    if (index >= 0 && index < numSlots && slots[(size_t) index].loaded)
+        selectedSlot = index;
+}
+
+juce::int64 Session::getTimelineLengthSamples() const
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    juce::int64 length = 0;
+    for (const auto& slot : slots)
+        if (slot.loaded)
+            length = std::max (length, (juce::int64) slot.buffer.getNumSamples());
+    return length;
+}
+
+int Session::lowestLoadedSlot() const
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    for (int i = 0; i < numSlots; ++i)
+        if (slots[(size_t) i].loaded)
+            return i;
+    return -1;
+}
+
+int Session::countLoadedSlots() const
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    int count = 0;
+    for (const auto& slot : slots)
+        if (slot.loaded)
+            ++count;
+    return count;
+}
+
+//==============================================================================
+void Session::loadFileIntoSlot (int slotIndex, const juce::File& file)
+{
+    juce::String ignored;
+    loadFileIntoSlot (slotIndex, file, ignored);
+}
+
+bool Session::loadFileIntoSlot (int slotIndex, const juce::File& file, juce::String& whyNot)
+{
+    whyNot = loadFilesIntoSlots ({ slotIndex }, { file }).front();
+    return whyNot.isEmpty();
+}
+
+std::vector<juce::String> Session::loadFilesIntoSlots (const std::vector<int>& slotIndices,
+                                                       const std::vector<juce::File>& files)
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    jassert (slotIndices.size() == files.size());
+    const auto count = std::min (slotIndices.size(), files.size());
+    std::vector<juce::String> reasons (count, "cannot be loaded");
+
+    // Only files that may load are read; the rest keep their refusal.
+    std::vector<size_t> loadable;
+    std::vector<juce::File> toRead;
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (slotIndices[i] >= 0 && slotIndices[i] < numSlots && hostSampleRate > 0.0)
+        {
+            loadable.push_back (i);
+            toRead.push_back (files[i]);
+        }
+    }
+
+    // Everything that can fail, running out of memory included, happens before
+    // a slot is touched, so a file that cannot be used leaves it as it was.
+    // Tracks are put into their slots in the files' order, as one load after
+    // another would leave them.
+    TrackLoader::prepareAll (formatManager, toRead, hostSampleRate,
+                             [&] (size_t index, std::optional<PreparedTrack>& track, const juce::String& whyNot) {
+                                 const auto i = loadable[index];
+                                 reasons[i] = whyNot;
+                                 if (track)
+                                     putIntoSlot (slotIndices[i], std::move (*track));
+                             });
+    return reasons;
+}
+
+void Session::putIntoSlot (int slotIndex, PreparedTrack&& track)
+{
+    // A running match reads the slot buffers and would publish gains for a set
+    // of tracks that no longer exists.
+    stopAnalysisJob();
+    playing = false;
+
+    const juce::ScopedLock lock (audioLock);
+    auto& slot = slots[(size_t) slotIndex];
+    slot.clear();
+    slot.sourceBuffer = std::move (track.sourceBuffer);
+    slot.sourceSampleRate = track.sourceSampleRate;
+    slot.fileName = std::move (track.fileName);
+    slot.loaded = true;
+    slot.buffer = std::move (track.buffer);
+    slot.peaks = std::move (track.peaks);
+    slot.lufs = track.lufs;
+    slot.truePeakDb = track.truePeakDb;
+    dropMatchState();
+}
+
+void Session::resampleSlotToHostRate (FileSlot& slot)
+{
+    if (! slot.loaded || ! (slot.sourceSampleRate > 0.0) || ! (hostSampleRate > 0.0))
+        return;
+
+    if (! TrackDecoder::resample (slot.sourceBuffer, slot.sourceSampleRate, hostSampleRate, slot.buffer))
+        slot.buffer.setSize (0, 0);
+}
+
+void Session::clearSlot (int slotIndex)
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    if (slotIndex < 0 || slotIndex >= numSlots)
+        return;
+
+    stopAnalysisJob();
+    playing = false;
+
+    const juce::ScopedLock lock (audioLock);
+    slots[(size_t) slotIndex].clear();
+    dropMatchState();
+}
+
+void Session::dropMatchState()
+{
+    matchValid = false;
+    setUnityGains();
+    analysisStatus = Idle;
+}
+
+void Session::returnToUnityGain()
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    setUnityGains();
+}
+
+void Session::setUnityGains()
+{
+    // Whatever switches the match off also makes the listener hear unity gain,
+    // so what is heard always agrees with what is shown. The measurements and
+    // matchValid stay, so the match can be switched back on without measuring.
+    // The flag drops first: a block that sees the match on never sees the
+    // unmatched gains.
+    matchActive = false;
+    for (int i = 0; i < numSlots; ++i)
+        trackGains[(size_t) i] = slots[(size_t) i].loaded ? 1.0f : 0.0f;
+    gainCeiling = 1.0f;
+    masterGain = 1.0f;
+}
+
+//==============================================================================
+void Session::startAnalysis (AnalysisTask task)
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    if (countLoadedSlots() < 2)
+    {
+        analysisStatus = NeedTwoFiles;
+        return;
+    }
+
+    analysisTask = task;
+    stopAnalysisJob();
+    playing = false;
+    analysisStatus = Running;
+    analysisWorker = std::make_unique<AnalysisWorker> (*this, task, hostSampleRate);
+    analysisWorker->startThread (juce::Thread::Priority::normal);
+}
+
+void Session::stopAnalysisJob()
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    endAnalysisJob();
+}
+
+void Session::endAnalysisJob()
+{
+    if (analysisWorker == nullptr)
+        return;
+
+    // The measurements poll for exit often, so this takes milliseconds; still,
+    // the worker is never deleted while its thread could touch this session.
+    if (! analysisWorker->stopThread (analysisStopTimeoutMs))
+        analysisWorker->waitForThreadToExit (-1);
+    analysisWorker.reset();
+
+    if (analysisStatus.load() == Running)
+        analysisStatus = Idle;
+}
+
+MatchResult Session::computeMatch()
+{
+    std::array<MatchTrack, numSlots> tracks;
+    for (size_t i = 0; i < tracks.size(); ++i)
+        tracks[i] = { slots[i].loaded, slots[i].lufs.load(), slots[i].truePeakDb.load() };
+
+    const auto result = computeLoudnessMatch (tracks);
+    for (size_t i = 0; i < tracks.size(); ++i)
+        slots[i].matchGainDb = result.gainDb[i];
+    return result;
+}
+
+void Session::publishMatch (const MatchResult& result)
+{
+    for (size_t i = 0; i < result.gains.size(); ++i)
+        trackGains[i] = result.gains[i];
+    gainCeiling = result.ceiling;
+    storedGainCeiling = result.ceiling;
+    matchedLufs = result.matchedLufs;
+    masterGain = result.ceiling;
+    matchValid = true;
+    matchActive = true;
+    analysisStatus = Done;
+}
+
+//==============================================================================
+juce::String Session::readStoredName (const juce::File& file)
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    return StoredNameWav::readStoredName (file, formatManager);
+}
+
+void Session::reset()
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    // A match job still running would publish gains for tracks that are gone.
+    stopAnalysisJob();
+    stop();
+
+    for (int i = 0; i < numSlots; ++i)
+        clearSlot (i);
+    returnToUnityGain();
+
+    blindMode = false;
+    cuePosition = 0;
+    cueSet = false;
+    // stop() kept the position it stopped at; a new, shorter track would
+    // otherwise start past its end when "Play from Start" is off.
+    stopPosition = 0;
+    playPosition = 0;
+    selectedSlot = -1;
+    blindOrder.clear();
+    exportName.clear();
+}

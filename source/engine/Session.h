@@ -1,0 +1,202 @@
+#pragma once
+
+#include "analysis/LoudnessMatch.h"
+#include "base/Constants.h"
+#include "audiofile/TrackLoader.h"
+#include "engine/AnalysisWorker.h"
+#include "engine/FileSlot.h"
+#include "base/ThreadContract.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+/** One comparison: the ten slots, the transport, the gains, the loudness match,
+    the blind order and the loading and analysis that fill them. Knows nothing
+    of windows or hosts: the plug-in's processor owns one and forwards its audio
+    callback; quillane-cli drives one directly.
+
+    Its state is public: the editor reads it on its timer. Each member says
+    which thread writes it and which read it.
+
+    Threads:
+    - control thread: the message thread in the plug-in (the thread that made
+      the session where no message manager exists, as in quillane-cli). Every
+      operation below that is not marked otherwise runs there, and checks it.
+    - audio thread: render only. It try-locks audioLock and reads atomics.
+    - "QEL Analysis": AnalysisWorker::run, which reads slot buffers and
+      publishes its results through atomics, the status last.
+*/
+class Session
+{
+public:
+    static constexpr int numSlots = quillane::numRows;
+
+    enum AnalysisStatus
+    {
+        Idle = 0,
+        Running = 1,
+        Done = 2,
+        NeedTwoFiles = 3
+    };
+
+    Session();
+    ~Session();
+
+    //==============================================================================
+    // Audio set-up and rendering.
+    /** The host's rate, while no block renders: tracks are resampled to a new
+        rate. Control thread. */
+    void prepare (double sampleRate);
+    /** Renders the next block of the selected track into buffer. Audio thread:
+        never allocates, blocks or logs. */
+    void render (juce::AudioBuffer<float>& buffer) noexcept;
+
+    //==============================================================================
+    // Transport and selection. Control thread.
+    void play();
+    void stop();
+    void returnToStart();
+    void seek (juce::int64 position);
+    void selectSlot (int index);
+    /** Longest loaded track at the host rate; 0 with none. Control thread. */
+    juce::int64 getTimelineLengthSamples() const;
+    /** The lowest loaded slot, or -1 with none. Control thread. */
+    int lowestLoadedSlot() const;
+
+    //==============================================================================
+    // Loading. Control thread.
+    void loadFileIntoSlot (int slotIndex, const juce::File& file);
+    /** The same, true when the slot took the file; otherwise the slot is as it
+        was and whyNot says why, as a phrase to follow the file's name. */
+    bool loadFileIntoSlot (int slotIndex, const juce::File& file, juce::String& whyNot);
+    /** Loads files[i] into slotIndices[i] for every i, as many loadFileIntoSlot
+        calls in that order would, with the same slots in the end: several
+        files are decoded, resampled and measured at once on spare cores
+        (worker threads that touch no slot), and each track goes into its slot
+        here, on the calling thread, in order. Returns why each file did not
+        load, empty for those that did. */
+    std::vector<juce::String> loadFilesIntoSlots (const std::vector<int>& slotIndices,
+                                                  const std::vector<juce::File>& files);
+    void clearSlot (int slotIndex);
+    int countLoadedSlots() const;
+
+    //==============================================================================
+    // Analysis. Control thread, except computeMatch (analysis thread).
+    void startAnalysis (AnalysisTask task);
+    MatchResult computeMatch();
+    /** Stops a running job and waits until its thread has ended. */
+    void stopAnalysisJob();
+    /** Switches the match off: loaded slots at unity, empty ones silent, the
+        ceiling and master gain at 1. Keeps the measurements and matchValid. */
+    void returnToUnityGain();
+
+    //==============================================================================
+    /** The stored original name of an exported file, or an empty string.
+        Control thread. */
+    juce::String readStoredName (const juce::File& file);
+
+    /** Back to an empty, stopped session: no tracks, no match job, unity gain,
+        blind mode off, every position at the start, no export name. Keeps
+        "Play from Start". Control thread. */
+    void reset();
+
+    /** True on the thread that may call the operations above. */
+    bool isControlThread() const { return controlThread.isCurrent(); }
+
+    //==============================================================================
+    /** Written by the control thread while holding audioLock (their contents)
+        or by the analysis thread (the measurements, while no control-thread
+        operation touches the slot); read by the audio thread under audioLock. */
+    std::array<FileSlot, numSlots> slots;
+    /** Control thread (prepare), while no block renders; read by the control
+        thread. */
+    double hostSampleRate = 0.0;
+
+    /** Written by the control and analysis threads, never at once (the control
+        thread stops the job first); read by the editor. */
+    std::atomic<bool> matchValid { false };
+    /** As matchValid; also read by the audio thread's caller for display. */
+    std::atomic<bool> matchActive { false };
+    std::atomic<float> storedGainCeiling { 1.0f };
+    /** Control thread; read by the editor. */
+    std::atomic<AnalysisTask> analysisTask { AnalysisTask::Match };
+    /** Control and analysis threads, never at once; read by the editor. */
+    std::atomic<int> analysisStatus { Idle };
+    /** Control and analysis threads, never at once; read by the audio thread
+        once per block. */
+    std::array<std::atomic<float>, numSlots> trackGains {};
+    std::atomic<float> gainCeiling { 1.0f };
+    std::atomic<double> matchedLufs { quillane::noValue };
+    std::atomic<float> masterGain { 1.0f };
+
+    /** Control thread only. */
+    bool blindMode = false;
+    /** Control thread only. */
+    bool playFromStart = true;
+    /** Control thread only: the formats the loader and the name reader know. */
+    juce::AudioFormatManager formatManager;
+
+    /** Taken (blocking) by the control thread while it changes slot contents;
+        only ever tried by the audio thread. */
+    juce::CriticalSection audioLock;
+
+    /** Control thread; the audio thread clears it at the end of the timeline. */
+    std::atomic<bool> playing { false };
+    /** Control thread (play, seek, return) and the audio thread, which stores
+        its advanced value only by compare-and-exchange, so the control
+        thread's store wins. Read by the editor. */
+    std::atomic<juce::int64> playPosition { 0 };
+    /** Control thread (stop, return) and the audio thread at the end of the
+        timeline, never at once (the audio thread writes it only while playing,
+        and stop clears playing first in effect). Read by the control thread. */
+    std::atomic<juce::int64> stopPosition { 0 };
+    /** Control thread; read by the audio thread at the end of the timeline. */
+    std::atomic<juce::int64> cuePosition { 0 };
+    std::atomic<bool> cueSet { false };
+    /** The slot heard: audio thread only; read by the editor and tests. */
+    std::atomic<int> activeSlot { -1 };
+    /** The slot chosen: control thread; read by the audio thread, which fades
+        to it. */
+    std::atomic<int> selectedSlot { -1 };
+
+    /** The crossfade's counter: audio thread, and prepare while no block
+        renders. -1 when no fade runs. */
+    int fadePosition = -1;
+    /** Samples in a crossfade at the host rate: prepare, while no block renders. */
+    int fadeLength = 1;
+
+    /** Row-to-slot permutation of a blind test (row r shows slot blindOrder[r]
+        while it holds ten entries). Kept here, in memory only, so that a new
+        editor shows the same letters. Control thread. */
+    std::vector<int> blindOrder;
+    /** The name an export goes under. Control thread. */
+    juce::String exportName;
+
+    /** The running or last finished job. Control thread only; its thread is
+        joined before it is replaced or dropped. */
+    std::unique_ptr<AnalysisWorker> analysisWorker;
+
+private:
+    friend class AnalysisWorker;
+
+    // What the host's set-up and tear-down also do, on whichever thread the
+    // host calls them from, while no control-thread operation runs.
+    void endAnalysisJob();
+    void setUnityGains();
+    void dropMatchState();
+    void resampleSlotToHostRate (FileSlot& slot);
+    void renderSamples (juce::AudioBuffer<float>& out, juce::int64 start, int target, int& current,
+                        float outGain) noexcept;
+    /** A prepared track into its slot, under audioLock; drops the match. */
+    void putIntoSlot (int slotIndex, PreparedTrack&& track);
+    /** The analysis thread's result, published through the atomics. */
+    void publishMatch (const MatchResult& result);
+
+    const ThreadContract controlThread;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Session)
+};

@@ -1,0 +1,127 @@
+#include "plugin/PluginProcessor.h"
+
+#include "base/SingleElementXml.h"
+#include "base/Utf8.h"
+#include "ui/editor/PluginEditor.h"
+
+#include <cmath>
+
+//==============================================================================
+QuillaneAudioProcessor::QuillaneAudioProcessor()
+    : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+{
+    readGlobalPreferences();
+    savedNullMode = false;
+}
+
+QuillaneAudioProcessor::~QuillaneAudioProcessor()
+{
+    updateCheck.reset();
+    masterReference.clear();
+}
+
+//==============================================================================
+const juce::String QuillaneAudioProcessor::getName() const { return "Quillane"; }
+void QuillaneAudioProcessor::releaseResources() {}
+double QuillaneAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool QuillaneAudioProcessor::acceptsMidi() const { return true; }
+bool QuillaneAudioProcessor::producesMidi() const { return false; }
+bool QuillaneAudioProcessor::isMidiEffect() const { return false; }
+bool QuillaneAudioProcessor::hasEditor() const { return true; }
+juce::AudioProcessorEditor* QuillaneAudioProcessor::createEditor() { return new QuillaneAudioProcessorEditor (*this); }
+int QuillaneAudioProcessor::getNumPrograms() { return 1; }
+int QuillaneAudioProcessor::getCurrentProgram() { return 0; }
+void QuillaneAudioProcessor::setCurrentProgram (int) {}
+const juce::String QuillaneAudioProcessor::getProgramName (int) { return "Default"; }
+void QuillaneAudioProcessor::changeProgramName (int, const juce::String&) {}
+void QuillaneAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
+void QuillaneAudioProcessor::setStateInformation (const void*, int) {}
+
+bool QuillaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    return layouts.getMainInputChannels() == 0 && layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
+//==============================================================================
+void QuillaneAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    session.prepare (sampleRate);
+}
+
+void QuillaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    session.render (buffer);
+}
+
+//==============================================================================
+juce::File QuillaneAudioProcessor::globalPrefsFile() const
+{
+    return juce::File::getSpecialLocation (juce::File::userMusicDirectory)
+        .getChildFile ("Audio Music Apps")
+        .getChildFile ("Quillane")
+        .getChildFile ("Preferences.xml");
+}
+
+void QuillaneAudioProcessor::readGlobalPreferences()
+{
+    const auto file = globalPrefsFile();
+    if (! file.existsAsFile())
+        return;
+
+    // Preferences are a few attributes; anything far larger is not ours.
+    constexpr juce::int64 maxPrefsFileSize = 1 << 20;
+    if (file.getSize() > maxPrefsFileSize)
+        return;
+
+    // JUCE's XML parser reads past the end of malformed UTF-8 (found by
+    // fuzzing): a damaged file is ignored like any other unreadable one.
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes)
+        || ! Utf8::isWellFormed (bytes.getData(), bytes.getSize()))
+        return;
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
+    // JUCE's parser can loop forever on malformed XML (found by fuzzing); ours
+    // is one element of attributes, and anything else gives the defaults.
+    if (! SingleElementXml::isSingleAttributeOnlyElement (text))
+        return;
+    const auto xml = juce::parseXML (text);
+    // Compared ignoring case, like hasTagName, which would assert on a match in another case.
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("PREFERENCES"))
+        return;
+
+    lightMode = xml->getBoolAttribute ("uiLightMode", lightMode);
+    hideInfo = xml->getBoolAttribute ("uiHideInfo", hideInfo);
+    hideWaveforms = ! xml->getBoolAttribute ("uiShowWaveforms", ! hideWaveforms);
+    if (xml->hasAttribute ("uiZoom"))
+    {
+        // A zoom outside the menu's range would make the window unusable, and
+        // it would be written back on every save.
+        const auto z = xml->getDoubleAttribute ("uiZoom");
+        zoom = (std::isfinite (z) && z >= 0.75 && z <= 2.0) ? (float) z : 1.0f;
+    }
+    savedNullMode = xml->getBoolAttribute ("uiNullMode", savedNullMode);
+    updateSeen = xml->getStringAttribute ("updateSeen", updateSeen);
+}
+
+void QuillaneAudioProcessor::saveGlobalPreferences()
+{
+    QUILLANE_ASSERT_THREAD (messageThread);
+    const auto file = globalPrefsFile();
+    file.getParentDirectory().createDirectory();
+
+    juce::XmlElement xml ("PREFERENCES");
+    xml.setAttribute ("uiLightMode", lightMode ? "1" : "0");
+    xml.setAttribute ("uiHideInfo", hideInfo ? "1" : "0");
+    xml.setAttribute ("uiShowWaveforms", hideWaveforms ? "0" : "1");
+    xml.setAttribute ("uiZoom", (double) zoom); // written in the shortest form that reads back exactly
+    xml.setAttribute ("uiNullMode", savedNullMode ? "1" : "0");
+    xml.setAttribute ("updateSeen", updateSeen);
+    xml.writeTo (file);
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new QuillaneAudioProcessor();
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "base/ThreadContract.h"
+#include "engine/Session.h"
+#include "update/UpdateCheck.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <memory>
+
+/** The plug-in as a host sees it: a thin adapter around one Session, which
+    holds the comparison, plus what belongs to the user rather than to a
+    comparison (the interface preferences, shared by every instance through a
+    file) and the update check.
+
+    Threads:
+    - audio thread: processBlock only, which forwards to Session::render.
+    - message thread: everything else. The editor reads the public state on
+      its timer; each member says who writes it.
+    - "QEL Update Check": UpdateCheck's thread, which reaches the processor
+      only through a posted call on the message thread.
+*/
+class QuillaneAudioProcessor : public juce::AudioProcessor
+{
+public:
+    QuillaneAudioProcessor();
+    ~QuillaneAudioProcessor() override;
+
+    //==============================================================================
+    // Host answers.
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    /** Audio thread. */
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+    bool hasEditor() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    //==============================================================================
+    /** The comparison itself: slots, transport, gains, match, blind order. */
+    Session session;
+
+    //==============================================================================
+    // Preferences. Message thread.
+    juce::File globalPrefsFile() const;
+    void saveGlobalPreferences();
+
+    /** The interface preferences: message thread only. */
+    bool lightMode = true;
+    bool hideInfo = false;
+    bool hideWaveforms = true;
+    float zoom = 1.0f;
+    bool savedNullMode = false;
+
+    //==============================================================================
+    // Update check. Message thread.
+    /** Starts the one request of this processor's life; later calls do nothing. */
+    void checkForUpdate();
+    static int versionKey (const juce::String& text);
+    /** A usable version text from the site: remembered when it is newer. */
+    void receiveVersionReply (const juce::String& text);
+    /** The notice was closed: its version counts as seen from now on, also in
+        the preferences. */
+    void dismissUpdateNotice();
+
+    /** Message thread only. */
+    juce::String latestVersion;
+    /** Message thread only; read from and written to the preferences. */
+    juce::String updateSeen;
+    /** Message thread (receiveVersionReply, dismissUpdateNotice); read by the editor. */
+    std::atomic<bool> updateAvailable { false };
+    /** Message thread: set once by checkForUpdate. */
+    std::atomic<bool> updateCheckStarted { false };
+    /** Base address of the site the check asks; tests point it at a local
+        server. Message thread, before checkForUpdate. */
+    juce::String updateSiteAddress { UpdateCheck::siteAddress() };
+    /** The running or finished request; joined when the processor goes.
+        Message thread. */
+    std::unique_ptr<UpdateCheck> updateCheck;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (QuillaneAudioProcessor)
+
+private:
+    void readGlobalPreferences();
+
+    const ThreadContract messageThread;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillaneAudioProcessor)
+};

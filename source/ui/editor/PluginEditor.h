@@ -1,0 +1,182 @@
+#pragma once
+
+#include "plugin/PluginProcessor.h"
+#include "ui/panels/UpdatePanel.h"
+#include "ui/panels/DecodePanel.h"
+#include "ui/panels/ExportPanel.h"
+#include "ui/theme/QelLook.h"
+#include "ui/theme/QelTextButton.h"
+#include "ui/theme/SimpleButton.h"
+#include "ui/views/InfoOverlay.h"
+#include "ui/views/LaneComponent.h"
+#include "ui/views/PlayheadOverlay.h"
+#include "ui/views/StatusOverlay.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
+
+/** The plug-in's window. It never hears from the processor: a 33 ms timer
+    polls the processor and brings the children up to date, and every user
+    action calls the processor directly. Message thread only. Children are
+    public so that the window can be inspected as a whole. */
+class QuillaneAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                     private juce::Timer,
+                                     public juce::KeyListener
+{
+public:
+    explicit QuillaneAudioProcessorEditor (QuillaneAudioProcessor& p);
+    ~QuillaneAudioProcessorEditor() override;
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
+    using juce::Component::keyPressed;
+    /** One poll of the processor; the timer calls it every 33 ms. */
+    void timerCallback() override;
+
+    void addLaneComponent (int index);
+    void refreshAllColours();
+
+    /** Apply the track count and the target loudness fields; each does
+        nothing while its field is hidden, so Return followed by the focus
+        loss applies once. */
+    void commitCountEditor();
+    void commitLufsEditor();
+    /** The track count field over countFieldBounds, holding the row count, all selected. */
+    void openCountEditor();
+    /** The empty target loudness field over the read-out. */
+    void openLufsEditor();
+
+    void makeBlindPermutation();
+    void shufflePreservingSelection();
+    void cycleSelection (int delta);
+
+    /** The slot behind a row, through the blind permutation while one is in use. */
+    int slotFor (int row) const;
+    /** The info text of the control under the mouse, if it is part of this editor. */
+    juce::String findHoverInfoText() const;
+
+    // Panels (PluginEditor_Panels.cpp).
+    void openExportPanel();
+    void closeExportPanel();
+    void openDecodePanel();
+    /** Colours and shows the update notice, on top of everything. */
+    void showUpdatePanel();
+    /** The timer's part: the notice once per editor, not over another panel. */
+    void showUpdateNoticeIfDue();
+    void closeUpdateNotice();
+
+    // Main menu (PluginEditor_Menu.cpp).
+    enum MainMenuItemId
+    {
+        exportItemId = 1,
+        revealItemId = 3,
+        updateItemId = 4,
+        themeItemId = 5,
+        resetItemId = 6
+    };
+    /** The menu as it is now: its states and labels follow the processor. */
+    juce::PopupMenu buildMainMenu();
+    void showMainMenu();
+    void handleMainMenuResult (int itemId);
+    void showUpdateNoticeOrSite();
+    void toggleTheme();
+    void togglePlayFromStart();
+    void toggleHideInfo();
+    void toggleHideWaveforms();
+    void setZoom (float value);
+    void resetAll();
+
+    static constexpr int minPanelHeight = 300;
+    static constexpr int timerPeriodMs = 33;
+    static constexpr int hoverTicksToShow = 30;
+    /** Timer ticks the status box stays after a job ends or is refused. */
+    static constexpr int statusHoldTicksAfterJob = 9;
+    /** Vertical pixels a press in the read-out must move to be a drag. */
+    static constexpr int lufsDragThreshold = 3;
+    static const juce::String laneSelectorInfo;
+    static const juce::String emptyLaneInfo;
+
+    QuillaneAudioProcessor& audioProcessor;
+    QelLook look;
+    QelTextButton titleButton { "QUILLANE" };
+    SimpleButton addTrackButton { "" };
+    SimpleButton matchButton { "Analyze" };
+    SimpleButton playButton { "Play" };
+    SimpleButton stopButton { "" };
+    SimpleButton prevButton { "" };
+    SimpleButton nextButton { "" };
+    SimpleButton blindButton { "Blind" };
+    SimpleButton shuffleButton { "Shuffle" };
+    juce::TextEditor lufsEditor;
+    juce::TextEditor countEditor;
+    StatusOverlay statusOverlay;
+    ExportPanel exportPanel;
+    DecodePanel decodePanel;
+    UpdatePanel updatePanel;
+    bool updateNoticeShown = false;
+    PlayheadOverlay playheadOverlay;
+    InfoOverlay infoOverlay;
+    std::vector<std::unique_ptr<LaneComponent>> lanes;
+    juce::Rectangle<int> countFieldBounds;
+    int waveAreaX = 0;
+    int waveAreaWidth = 0;
+    juce::Rectangle<int> lufsFieldBounds;
+    bool lufsDragging = false;
+    int lufsDragStartY = 0;
+    double lufsDragStartValue = 0.0;
+    bool lufsDragMoved = false;
+    int statusHoldTicks = 0;
+    int heightBeforePanel = 0;
+    juce::String hoverInfoText;
+    int hoverTicks = 0;
+
+private:
+    void addButtons();
+    void addHiddenChildren();
+    void wirePanels();
+    void setUpTextField (juce::TextEditor& field, int maxLength, const juce::String& allowedCharacters,
+                         std::function<void()> commit);
+    void setInfoTexts();
+    void clickBlind();
+    void clickShuffle();
+
+    // Track and loudness controls.
+    void clickAddTrack (bool shiftHeld);
+    void removeLastEmptyRow();
+    void addRow();
+    void refuse (SimpleButton& button);
+    void resizeForLanes (bool shrinkAllowed);
+    void clickMatch();
+    void switchStoredMatchOn();
+    void startMatchJob();
+    void updateStatusOverlay();
+    double shownLoudness() const;
+    void setMasterGainForTarget (double target);
+
+    // Playhead.
+    void wirePlayheadOverlay();
+    int playheadX() const;
+    int playheadTopY() const;
+    int playheadBottomY() const;
+    bool rowShowsTrack (int row) const;
+    void seekToX (int x);
+
+    std::array<bool, Session::numSlots> loadedFlags() const;
+    void selectDefaultSlot();
+    void copySlotsIntoLanes();
+    void updateButtonStates (int loadedCount);
+    void updateHoverInfo();
+
+    void loadFileIntoRow (int row, const juce::File& file);
+    void loadFilesIntoFreeRows (const juce::Array<juce::File>& files);
+    void clearRow (int row);
+    void selectRow (int row);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillaneAudioProcessorEditor)
+};

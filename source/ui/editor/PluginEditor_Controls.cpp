@@ -1,0 +1,197 @@
+// The track and loudness controls: adding and removing rows, the track count
+// field, the match button, the target loudness field and the status box.
+#include "ui/editor/PluginEditor.h"
+
+#include "ui/editor/EditorLayout.h"
+#include "ui/editor/LoudnessTarget.h"
+#include "ui/editor/TrackCountEntry.h"
+#include "ui/theme/ThemePalette.h"
+
+void QuillaneAudioProcessorEditor::refuse (SimpleButton& button)
+{
+    button.flashColour = qelFlashGrey;
+    button.flashTicks = 4;
+    button.repaint();
+}
+
+void QuillaneAudioProcessorEditor::resizeForLanes (bool shrinkAllowed)
+{
+    const auto height = EditorLayout::heightFor ((int) lanes.size(), audioProcessor.zoom);
+    if (shrinkAllowed || getHeight() < height)
+        setSize (getWidth(), height);
+    resized();
+}
+
+//==============================================================================
+void QuillaneAudioProcessorEditor::clickAddTrack (bool shiftHeld)
+{
+    if (shiftHeld)
+        removeLastEmptyRow();
+    else
+        addRow();
+}
+
+void QuillaneAudioProcessorEditor::removeLastEmptyRow()
+{
+    const auto n = (int) lanes.size();
+    if (n <= EditorLayout::minLanes || rowShowsTrack (n - 1))
+    {
+        refuse (addTrackButton);
+        return;
+    }
+    // An empty row holds no gain, so the loudness match stays as it is.
+    lanes.pop_back();
+    resizeForLanes (true);
+}
+
+void QuillaneAudioProcessorEditor::addRow()
+{
+    const auto n = (int) lanes.size();
+    if (n >= EditorLayout::maxLanes)
+    {
+        refuse (addTrackButton);
+        return;
+    }
+    addLaneComponent (n);
+    resizeForLanes (false);
+
+    // The stored match no longer covers every row: the next press measures.
+    if (audioProcessor.session.matchActive.load())
+        audioProcessor.session.returnToUnityGain();
+    audioProcessor.session.matchValid = false;
+}
+
+//==============================================================================
+void QuillaneAudioProcessorEditor::commitCountEditor()
+{
+    if (! countEditor.isVisible())
+        return;
+
+    const auto text = countEditor.getText();
+    countEditor.setVisible (false);
+
+    const auto wanted = TrackCountEntry::parse (text);
+    if (! wanted || *wanted == (int) lanes.size())
+    {
+        repaint();
+        return;
+    }
+
+    // Read before any track goes: clearing a track drops the match, and the
+    // gains heard must end up agreeing with the match shown.
+    const auto wasMatching = audioProcessor.session.matchActive.load();
+    bool trackRemoved = false;
+    bool rowsAdded = false;
+
+    while ((int) lanes.size() > *wanted)
+    {
+        if (rowShowsTrack ((int) lanes.size() - 1))
+        {
+            audioProcessor.session.clearSlot (slotFor ((int) lanes.size() - 1));
+            trackRemoved = true;
+        }
+        lanes.pop_back();
+    }
+    while ((int) lanes.size() < *wanted)
+    {
+        addLaneComponent ((int) lanes.size());
+        rowsAdded = true;
+    }
+
+    if (trackRemoved)
+    {
+        audioProcessor.session.stop();
+        int lowest = -1;
+        for (int i = 0; i < Session::numSlots && lowest < 0; ++i)
+            if (audioProcessor.session.slots[(size_t) i].loaded)
+                lowest = i;
+        audioProcessor.session.selectedSlot = lowest;
+    }
+
+    if (rowsAdded || trackRemoved)
+    {
+        if (wasMatching || audioProcessor.session.matchActive.load())
+            audioProcessor.session.returnToUnityGain();
+        audioProcessor.session.matchValid = false;
+    }
+
+    resizeForLanes (true);
+    repaint();
+}
+
+//==============================================================================
+void QuillaneAudioProcessorEditor::clickMatch()
+{
+    if (audioProcessor.session.countLoadedSlots() < 2)
+        return;
+
+    if (audioProcessor.session.matchActive.load())
+        audioProcessor.session.returnToUnityGain();
+    else if (audioProcessor.session.matchValid.load())
+        switchStoredMatchOn();
+    else
+        startMatchJob();
+}
+
+void QuillaneAudioProcessorEditor::switchStoredMatchOn()
+{
+    for (int i = 0; i < Session::numSlots; ++i)
+    {
+        const auto& slot = audioProcessor.session.slots[(size_t) i];
+        audioProcessor.session.trackGains[(size_t) i] = LoudnessTarget::storedTrackGain (slot.loaded, slot.matchGainDb.load());
+    }
+    const auto ceiling = audioProcessor.session.storedGainCeiling.load();
+    audioProcessor.session.gainCeiling = ceiling;
+    audioProcessor.session.masterGain = ceiling;
+    audioProcessor.session.matchActive = true;
+}
+
+void QuillaneAudioProcessorEditor::startMatchJob()
+{
+    audioProcessor.session.startAnalysis (AnalysisTask::Match);
+    statusHoldTicks = statusHoldTicksAfterJob;
+    statusOverlay.setVisible (true);
+    statusOverlay.toFront (false);
+    // The line stays draggable over the box.
+    playheadOverlay.toFront (false);
+}
+
+void QuillaneAudioProcessorEditor::updateStatusOverlay()
+{
+    switch (audioProcessor.session.analysisStatus.load())
+    {
+        case Session::Running:
+            statusOverlay.setVisible (true);
+            statusHoldTicks = statusHoldTicksAfterJob;
+            break;
+        case Session::Done:
+        case Session::NeedTwoFiles:
+            if (statusHoldTicks > 0)
+                --statusHoldTicks;
+            else
+                statusOverlay.setVisible (false);
+            break;
+        default:
+            statusOverlay.setVisible (false);
+            break;
+    }
+    if (statusOverlay.isVisible())
+        statusOverlay.repaint();
+}
+
+//==============================================================================
+void QuillaneAudioProcessorEditor::commitLufsEditor()
+{
+    if (! lufsEditor.isVisible())
+        return;
+
+    const auto text = lufsEditor.getText().trim();
+    // The field's focus loss may arrive after a click elsewhere has been handled;
+    // if that click switched the match off, a target no longer means anything
+    // and must not lower the unmatched output unseen.
+    if (text.isNotEmpty() && audioProcessor.session.matchActive.load())
+        setMasterGainForTarget (text.getDoubleValue());
+
+    lufsEditor.setVisible (false);
+    repaint();
+}

@@ -1,0 +1,145 @@
+// The main menu behind the title.
+#include "ui/editor/PluginEditor.h"
+
+#include "ui/panels/SystemOpener.h"
+#include "update/UpdateCheck.h"
+#include "ui/editor/EditorLayout.h"
+#include "ui/theme/ThemePalette.h"
+
+namespace
+{
+struct ZoomChoice
+{
+    const char* label;
+    float value;
+};
+constexpr ZoomChoice zoomChoices[] = { { "75%", 0.75f }, { "100%", 1.0f }, { "125%", 1.25f }, { "150%", 1.5f },
+                                       { "200%", 2.0f } };
+} // namespace
+
+juce::PopupMenu QuillaneAudioProcessorEditor::buildMainMenu()
+{
+    // Actions run after the menu has gone, asynchronously: the editor may be gone too.
+    const auto whileOpen = [safe = SafePointer<QuillaneAudioProcessorEditor> (this)] (auto action) {
+        return [safe, action] {
+            if (safe != nullptr)
+                action (*safe);
+        };
+    };
+
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&look);
+    menu.addItem (resetItemId, "Reset");
+    menu.addItem (exportItemId, "Export", audioProcessor.session.blindMode);
+    menu.addItem (revealItemId, "Reveal Exported Files");
+    menu.addItem ("Play from Start", true, audioProcessor.session.playFromStart,
+                  whileOpen ([] (QuillaneAudioProcessorEditor& e) { e.togglePlayFromStart(); }));
+    menu.addItem (themeItemId, audioProcessor.lightMode ? "Dark Mode" : "Light Mode");
+    menu.addItem ("Hide Info View", true, audioProcessor.hideInfo,
+                  whileOpen ([] (QuillaneAudioProcessorEditor& e) { e.toggleHideInfo(); }));
+    menu.addItem ("Hide Waveforms", true, audioProcessor.hideWaveforms,
+                  whileOpen ([] (QuillaneAudioProcessorEditor& e) { e.toggleHideWaveforms(); }));
+
+    juce::PopupMenu sizes;
+    sizes.setLookAndFeel (&look);
+    for (const auto& choice : zoomChoices)
+    {
+        const auto current = std::abs (audioProcessor.zoom - choice.value) < 0.001f;
+        const auto value = choice.value;
+        sizes.addItem (choice.label, true, current,
+                       whileOpen ([value] (QuillaneAudioProcessorEditor& e) { e.setZoom (value); }));
+    }
+    menu.addSubMenu ("Window Size", sizes);
+
+    menu.addItem (updateItemId,
+                  audioProcessor.latestVersion.isNotEmpty() ? juce::String ("Update Available")
+                                                            : UpdateCheck::siteDomain());
+    return menu;
+}
+
+void QuillaneAudioProcessorEditor::showMainMenu()
+{
+    buildMainMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&titleButton),
+                                   [safe = SafePointer<QuillaneAudioProcessorEditor> (this)] (int itemId) {
+                                       if (safe != nullptr)
+                                           safe->handleMainMenuResult (itemId);
+                                   });
+}
+
+void QuillaneAudioProcessorEditor::handleMainMenuResult (int itemId)
+{
+    switch (itemId)
+    {
+        case exportItemId: openExportPanel(); break;
+        case revealItemId: openDecodePanel(); break;
+        case updateItemId: showUpdateNoticeOrSite(); break;
+        case themeItemId: toggleTheme(); break;
+        case resetItemId: resetAll(); break;
+        default: break;
+    }
+}
+
+//==============================================================================
+void QuillaneAudioProcessorEditor::showUpdateNoticeOrSite()
+{
+    if (audioProcessor.latestVersion.isNotEmpty())
+        showUpdatePanel();
+    else
+        SystemOpener::openWebPage (juce::URL (audioProcessor.updateSiteAddress + "/"));
+}
+
+void QuillaneAudioProcessorEditor::toggleTheme()
+{
+    audioProcessor.lightMode = ! audioProcessor.lightMode;
+    qelCurrentTheme = audioProcessor.lightMode ? &qelLight : &qelDark;
+    look.applyTheme();
+    refreshAllColours();
+    repaint();
+    audioProcessor.saveGlobalPreferences();
+}
+
+void QuillaneAudioProcessorEditor::togglePlayFromStart()
+{
+    // A choice for this session only: it is not stored.
+    audioProcessor.session.playFromStart = ! audioProcessor.session.playFromStart;
+}
+
+void QuillaneAudioProcessorEditor::toggleHideInfo()
+{
+    audioProcessor.hideInfo = ! audioProcessor.hideInfo;
+    if (audioProcessor.hideInfo)
+    {
+        infoOverlay.text.clear();
+        infoOverlay.repaint();
+    }
+    audioProcessor.saveGlobalPreferences();
+}
+
+void QuillaneAudioProcessorEditor::toggleHideWaveforms()
+{
+    audioProcessor.hideWaveforms = ! audioProcessor.hideWaveforms;
+    audioProcessor.saveGlobalPreferences();
+    repaint();
+}
+
+void QuillaneAudioProcessorEditor::setZoom (float value)
+{
+    audioProcessor.zoom = value;
+    setSize (EditorLayout::widthFor (value), EditorLayout::heightFor ((int) lanes.size(), value));
+    audioProcessor.saveGlobalPreferences();
+}
+
+void QuillaneAudioProcessorEditor::resetAll()
+{
+    audioProcessor.session.reset();
+
+    lanes.clear();
+    addLaneComponent (0);
+    addLaneComponent (1);
+    resized();
+
+    exportPanel.nameField.setText ({}, false);
+    setSize (getWidth(), EditorLayout::heightFor ((int) lanes.size(), audioProcessor.zoom));
+    refreshAllColours();
+    repaint();
+}

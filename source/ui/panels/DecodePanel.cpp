@@ -1,0 +1,117 @@
+#include "ui/panels/DecodePanel.h"
+
+#include "ui/panels/PanelFileChooser.h"
+#include "ui/panels/PanelLook.h"
+#include "ui/theme/ThemeFont.h"
+#include "ui/theme/ThemePalette.h"
+
+#include <cmath>
+
+const juce::String DecodePanel::noNameText { "No stored name found" };
+
+namespace
+{
+constexpr double designWidth = 1478.0;
+constexpr int designRowHeight = 58;
+constexpr int clearWidth = 40;
+} // namespace
+
+DecodePanel::DecodePanel (QuillaneAudioProcessor& processor) : audioProcessor (processor)
+{
+    PanelLook::addCloseButton (*this, closeButton, onClose);
+}
+
+DecodePanel::~DecodePanel() = default;
+
+void DecodePanel::resized()
+{
+    const auto w = getWidth();
+    closeButton.setBounds (w - 38, 10, 28, 28);
+
+    const auto rowHeight = w > 0 ? (int) std::lround ((double) w * designRowHeight / designWidth) : designRowHeight;
+    const auto innerWidth = std::max (0, w - 80);
+    const auto innerHeight = std::max (0, getHeight() - 80);
+    const auto y = innerHeight / 2 - rowHeight / 2 + 40;
+    dropZone = { 40, y, innerWidth, rowHeight };
+    clearArea = { innerWidth, y, clearWidth, rowHeight };
+}
+
+void DecodePanel::paint (juce::Graphics& g)
+{
+    const auto& p = *qelCurrentTheme;
+    PanelLook::paintBackgroundAndTitle (g, *this, "Reveal Exported Files");
+
+    g.setColour (p[1].withAlpha ((juce::uint8) 0x99));
+    g.drawRect (dropZone, 1);
+
+    g.setColour (p[1]);
+    g.setFont (juce::Font (qelThemeFont (18.0f)));
+    const auto z = dropZone;
+    if (! isShowingResult())
+    {
+        g.drawText ("+", juce::Rectangle<int> (z.getX() + 10, z.getY(), std::max (0, z.getWidth() - 20), z.getHeight()),
+                    juce::Justification::centredLeft, false);
+        return;
+    }
+
+    g.drawText (resultText,
+                juce::Rectangle<int> (z.getX() + 10, z.getY(), std::max (0, z.getWidth() - 60), z.getHeight()),
+                juce::Justification::centredLeft, true);
+    g.setFont (juce::Font (qelThemeFont (16.0f)));
+    g.drawText ("x", juce::Rectangle<int> (z.getX(), z.getY(), std::max (0, z.getWidth() - 14), z.getHeight()),
+                juce::Justification::centredRight, false);
+}
+
+void DecodePanel::mouseDown (const juce::MouseEvent& e)
+{
+    const auto position = e.getPosition();
+    if (isShowingResult())
+    {
+        if (clearArea.contains (position))
+            clearResult();
+    }
+    else if (dropZone.contains (position))
+    {
+        chooseFile();
+    }
+}
+
+void DecodePanel::chooseFile()
+{
+    PanelFileChooser::launch (chooser, *this, "Select an exported file", "*.wav",
+                              juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                              [this] (const juce::File& file) { decodeFile (file); });
+}
+
+void DecodePanel::decodeFile (const juce::File& file)
+{
+    const auto name = file == juce::File() ? juce::String() : audioProcessor.session.readStoredName (file);
+    resultText = name.isNotEmpty() ? name : noNameText;
+    repaint();
+}
+
+void DecodePanel::clearResult()
+{
+    resultText.clear();
+    repaint();
+}
+
+void DecodePanel::visibilityChanged()
+{
+    // Always opens idle.
+    if (! isVisible())
+        clearResult();
+}
+
+bool DecodePanel::isInterestedInFileDrag (const juce::StringArray&) { return ! isShowingResult(); }
+
+void DecodePanel::filesDropped (const juce::StringArray& files, int, int)
+{
+    if (files.isEmpty() || isShowingResult())
+        return;
+    // The system drops absolute paths; anything else names no file.
+    if (juce::File::isAbsolutePath (files[0]))
+        decodeFile (juce::File (files[0]));
+    else
+        decodeFile ({});
+}

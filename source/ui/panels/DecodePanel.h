@@ -1,0 +1,46 @@
+#pragma once
+
+#include "plugin/PluginProcessor.h"
+#include "ui/theme/SimpleButton.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+/** The panel that reads back the original name stored in an exported file,
+    dropped on it or picked in a dialog. Idle while resultText is empty,
+    otherwise showing a result until it is cleared. Message thread only. */
+class DecodePanel : public juce::Component, public juce::FileDragAndDropTarget
+{
+public:
+    explicit DecodePanel (QuillaneAudioProcessor& processor);
+    ~DecodePanel() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void visibilityChanged() override;
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    /** Shows the name stored in file, or that there is none. */
+    void decodeFile (const juce::File& file);
+    bool isShowingResult() const { return resultText.isNotEmpty(); }
+
+    static const juce::String noNameText;
+
+    QuillaneAudioProcessor& audioProcessor;
+    std::function<void()> onClose;
+    SimpleButton closeButton { "x" };
+    juce::Rectangle<int> dropZone;
+    juce::Rectangle<int> clearArea;
+    juce::String resultText;
+    std::unique_ptr<juce::FileChooser> chooser;
+
+private:
+    void chooseFile();
+    void clearResult();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DecodePanel)
+};

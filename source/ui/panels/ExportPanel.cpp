@@ -1,0 +1,124 @@
+#include "ui/panels/ExportPanel.h"
+
+#include "ui/panels/SystemOpener.h"
+#include "export/ExportWriter.h"
+#include "ui/panels/PanelFileChooser.h"
+#include "ui/panels/PanelLook.h"
+#include "ui/theme/ThemeFont.h"
+#include "ui/theme/ThemePalette.h"
+
+const juce::String ExportPanel::NameField::placeholderText { "Name (optional)" };
+
+const juce::String ExportPanel::explanation {
+    "All tracks will be saved as WAV files named by their current letter, with an optional name added to each "
+    "(Name_A.wav).\n\nThe original names are stored in the WAV files. You can use Reveal Exported Files to see them."
+};
+
+//==============================================================================
+ExportPanel::NameField::NameField() = default;
+
+void ExportPanel::NameField::showPlaceholder() { setTextToShowWhenEmpty (placeholderText, placeholderColour); }
+
+void ExportPanel::NameField::focusGained (FocusChangeType cause)
+{
+    // No placeholder while typing.
+    setTextToShowWhenEmpty ({}, placeholderColour);
+    juce::TextEditor::focusGained (cause);
+    repaint();
+}
+
+void ExportPanel::NameField::focusLost (FocusChangeType cause)
+{
+    showPlaceholder();
+    juce::TextEditor::focusLost (cause);
+    repaint();
+}
+
+void ExportPanel::NameField::paintOverChildren (juce::Graphics& g)
+{
+    juce::TextEditor::paintOverChildren (g);
+    g.setColour (outlineColour);
+    g.drawRect (getLocalBounds(), 1);
+}
+
+//==============================================================================
+ExportPanel::ExportPanel (QuillaneAudioProcessor& processor) : audioProcessor (processor)
+{
+    addAndMakeVisible (nameField);
+    nameField.setIndents (4, 0);
+    nameField.setMultiLine (false, false);
+    nameField.setJustification (juce::Justification::centred);
+    nameField.setInputRestrictions (maxNameLength);
+    nameField.setFont (juce::Font (qelThemeFont (20.0f)));
+    nameField.setText (audioProcessor.session.exportName, false);
+    // Kept in the processor, so the name outlives this editor.
+    nameField.onTextChange = [this] { audioProcessor.session.exportName = nameField.getText(); };
+
+    exportButton.textHeight = 20.0f;
+    exportButton.squareCorners = true;
+    exportButton.highlightOnHover = true;
+    exportButton.onClick = [this] { doExport(); };
+    addAndMakeVisible (exportButton);
+
+    PanelLook::addCloseButton (*this, closeButton, onClose);
+}
+
+ExportPanel::~ExportPanel() = default;
+
+void ExportPanel::resized()
+{
+    const auto w = getWidth();
+    closeButton.setBounds (w - 38, 10, 28, 28);
+    nameField.setBounds (w / 2 - 154, 195, 308, 29);
+    exportButton.setBounds (w / 2 - 70, 236, 140, 29);
+}
+
+void ExportPanel::paint (juce::Graphics& g)
+{
+    const auto& p = *qelCurrentTheme;
+    PanelLook::paintBackgroundAndTitle (g, *this, "Export");
+
+    const auto y = nameField.getY();
+    g.setColour (p[1].withAlpha ((juce::uint8) 0xD9));
+    g.setFont (juce::Font (qelThemeFont (20.0f)));
+    g.drawFittedText (explanation,
+                      juce::Rectangle<int> (40, std::min (y, 76) - 12, std::max (0, getWidth() - 80),
+                                            std::max (y, 76) - 76),
+                      juce::Justification::centredTop, 6);
+}
+
+void ExportPanel::refreshColours()
+{
+    const auto& p = *qelCurrentTheme;
+    PanelLook::colourActionButton (exportButton);
+    PanelLook::colourCloseButton (closeButton);
+
+    nameField.placeholderColour = p[1];
+    nameField.outlineColour = p[1];
+    nameField.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    nameField.setColour (juce::TextEditor::textColourId, p[1]);
+    nameField.setColour (juce::TextEditor::outlineColourId, juce::Colours::transparentBlack);
+    nameField.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
+    nameField.setColour (juce::TextEditor::highlightColourId, p[1].withAlpha ((juce::uint8) 0x33));
+    nameField.setColour (juce::TextEditor::highlightedTextColourId, p[1]);
+    nameField.applyColourToAllText (p[1]);
+    if (! nameField.hasKeyboardFocus (true))
+        nameField.showPlaceholder();
+    nameField.repaint();
+}
+
+void ExportPanel::doExport()
+{
+    PanelFileChooser::launch (chooser, *this, "Choose export folder", {},
+                              juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                              [this] (const juce::File& folder) { exportToFolder (folder); });
+}
+
+void ExportPanel::exportToFolder (const juce::File& folder)
+{
+    const auto result = ExportWriter::writeFiles (audioProcessor.session, trackOrder, nameField.getText(), folder);
+    if (! result.written.empty() && folder.exists())
+        SystemOpener::openFolder (folder);
+    if (onClose)
+        onClose();
+}

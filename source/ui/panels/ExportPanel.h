@@ -1,0 +1,64 @@
+#pragma once
+
+#include "plugin/PluginProcessor.h"
+#include "ui/theme/SimpleButton.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+/** The export panel over the editor: an optional name and an "Export" button
+    that asks for a folder and writes one stored-name WAV file per loaded row,
+    named by its letter. Message thread only, the writing included. */
+class ExportPanel : public juce::Component
+{
+public:
+    /** The optional name, with a placeholder while empty and unfocused and a
+        1-pixel frame. */
+    class NameField : public juce::TextEditor
+    {
+    public:
+        NameField();
+        void paintOverChildren (juce::Graphics&) override;
+        void focusGained (FocusChangeType) override;
+        void focusLost (FocusChangeType) override;
+
+        /** Shows the placeholder in placeholderColour. */
+        void showPlaceholder();
+
+        static const juce::String placeholderText;
+        juce::Colour placeholderColour { juce::Colours::transparentBlack };
+        juce::Colour outlineColour { juce::Colours::transparentBlack };
+    };
+
+    explicit ExportPanel (QuillaneAudioProcessor& processor);
+    ~ExportPanel() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    /** Recolours the buttons and the name field from the current palette. */
+    void refreshColours();
+    /** Asks for the folder; the export happens when one is chosen. */
+    void doExport();
+    /** Writes the files into folder, opens it when something was written, and
+        closes the panel. The completion of the folder dialog. */
+    void exportToFolder (const juce::File& folder);
+
+    static const juce::String explanation;
+    static constexpr int maxNameLength = 60;
+
+    QuillaneAudioProcessor& audioProcessor;
+    std::function<void()> onClose;
+    /** Row-to-slot order of the rows the listener sees, set before showing. */
+    std::vector<int> trackOrder;
+    NameField nameField;
+    SimpleButton exportButton { "Export" };
+    SimpleButton closeButton { "x" };
+    std::unique_ptr<juce::FileChooser> chooser;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExportPanel)
+};

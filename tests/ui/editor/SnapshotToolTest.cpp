@@ -1,0 +1,281 @@
+#include "AudioFixtures.h"
+#include "export/StoredNameWav.h"
+#include "plugin/PluginProcessor.h"
+#include "ui/theme/ThemePalette.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+struct SnapshotRun
+{
+    int exitCode = -1;
+    juce::String output;
+    juce::Image image;
+};
+
+SnapshotRun runSnapshot (const juce::File& out, const juce::StringArray& arguments)
+{
+    juce::StringArray command { QUILLANE_SNAPSHOT_TOOL, "--out", out.getFullPathName() };
+    command.addArray (arguments);
+    SnapshotRun run;
+    juce::ChildProcess process;
+    if (! process.start (command))
+        return run;
+    run.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+    run.exitCode = (int) process.getExitCode();
+    run.image = juce::ImageFileFormat::loadFrom (out);
+    return run;
+}
+
+struct Tracks
+{
+    Tracks()
+    {
+        const std::pair<const char*, double> lengths[] = { { "first.wav", 2.0 }, { "second.wav", 1.0 },
+                                                            { "third.wav", 0.5 } };
+        for (const auto& [name, seconds] : lengths)
+        {
+            const auto file = temp.file (name);
+            fixtures::writeAudioFile (file, fixtures::makeSine (2, (int) (seconds * 44100), 44100.0, 440.0, 0.5),
+                                      44100.0);
+            paths.add (file.getFullPathName());
+        }
+    }
+
+    /** The tool run with options, then these tracks, into a picture of that name. */
+    SnapshotRun snapshot (const juce::StringArray& options, const juce::String& pictureName) const
+    {
+        auto args = options;
+        args.addArray (paths);
+        return runSnapshot (temp.file (pictureName), args);
+    }
+
+    fixtures::TempFolder temp;
+    juce::StringArray paths;
+};
+} // namespace
+
+TEST (SnapshotTool, WritesTheWindowAtItsExactSizeInBothThemes)
+{
+    Tracks tracks;
+    struct Case
+    {
+        juce::StringArray options;
+        int width, height;
+        juce::uint32 background, selector;
+    };
+    const Case cases[] = {
+        { { "--select", "B" }, 739, 269, 0xFFDCD9D5, 0xFFB95D26 },
+        { { "--zoom", "2", "--dark", "--select", "1" }, 1478, 538, 0xFF1A1A1A, 0xFF6E4B35 },
+        { { "--zoom", "1.5", "--rate", "44100" }, 1108, 403, 0xFFDCD9D5, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto run = tracks.snapshot (c.options, "window.png");
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        ASSERT_TRUE (run.image.isValid());
+        EXPECT_EQ (run.image.getWidth(), c.width);
+        EXPECT_EQ (run.image.getHeight(), c.height);
+        EXPECT_EQ (run.image.getPixelAt (3, 3).getARGB(), c.background);
+
+        // Row B's selector box: filled with the accent when selected.
+        const auto s = (float) c.width / 1478.0f;
+        const auto t = [s] (float v) { return (int) (v * s); };
+        const auto laneY = t (199) + (t (58) + t (22));
+        const auto selectorCentre = juce::Point<int> (t (87) + t (58) / 2, laneY + t (58) / 2);
+        if (c.selector != 0)
+            EXPECT_EQ (run.image.getPixelAt (selectorCentre.x, selectorCentre.y).getARGB(), c.selector);
+        else
+            EXPECT_EQ (run.image.getPixelAt (selectorCentre.x, selectorCentre.y).getARGB(), c.background);
+    }
+}
+
+TEST (SnapshotTool, BlindShowsSolidBlocksOrWaveformsOnTheSharedTimeline)
+{
+    Tracks tracks;
+    const auto out = tracks.temp.file ("blind.png");
+    auto args = juce::StringArray { "--zoom", "2", "--blind" };
+    args.addArray (tracks.paths);
+    auto run = runSnapshot (out, args);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    // At zoom 2 the track boxes start at x 211 and are 900 wide; lanes start at y 199, 279, 359.
+    for (const auto y : { 199 + 29, 279 + 29, 359 + 29 })
+        EXPECT_EQ (run.image.getPixelAt (900, y).getARGB(), 0xFF2B2B2Bu) << y;
+
+    args = { "--zoom", "2", "--blind", "--show-waveforms" };
+    args.addArray (tracks.paths);
+    run = runSnapshot (out, args);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    // Whatever the shuffle, every lane has bars at its start, and exactly one
+    // lane (the longest track) reaches past the middle of the timeline.
+    int pastMiddle = 0;
+    for (const auto y : { 199 + 29, 279 + 29, 359 + 29 })
+    {
+        EXPECT_NE (run.image.getPixelAt (213, y).getARGB(), 0xFFDCD9D5u) << y;
+        pastMiddle += run.image.getPixelAt (211 + 700, y).getARGB() != 0xFFDCD9D5u ? 1 : 0;
+    }
+    EXPECT_EQ (pastMiddle, 1);
+}
+
+TEST (SnapshotTool, RefusesBadArgumentsAndUnloadableFiles)
+{
+    fixtures::TempFolder temp;
+    const auto out = temp.file ("x.png");
+    const juce::StringArray bad[] = {
+        {},
+        { "--zoom", "zero" },
+        { "--select", "K" },
+        { "--rate" },
+        { "--unknown" },
+        { "--panel", "settings" },
+        { "--panel" },
+        { "--decode-file", "x.wav" },
+        { temp.file ("missing.wav").getFullPathName() },
+    };
+    for (const auto& args : bad)
+    {
+        // Without any argument there is no --out either.
+        juce::StringArray command { QUILLANE_SNAPSHOT_TOOL };
+        if (! args.isEmpty())
+            command.addArray ({ "--out", out.getFullPathName() });
+        command.addArray (args);
+        juce::ChildProcess process;
+        ASSERT_TRUE (process.start (command));
+        process.readAllProcessOutput();
+        process.waitForProcessToFinish (60000);
+        EXPECT_NE (process.getExitCode(), 0u) << command.joinIntoString (" ");
+        EXPECT_FALSE (out.exists()) << command.joinIntoString (" ");
+    }
+
+    juce::ChildProcess help;
+    ASSERT_TRUE (help.start (juce::StringArray { QUILLANE_SNAPSHOT_TOOL, "--help" }));
+    const auto text = help.readAllProcessOutput();
+    help.waitForProcessToFinish (60000);
+    EXPECT_EQ (help.getExitCode(), 0u);
+    EXPECT_TRUE (text.contains ("usage: quillane-snapshot --out FILE.png"));
+}
+
+TEST (SnapshotTool, MatchStatusCountFieldAndPlayheadShowInThePicture)
+{
+    Tracks tracks;
+    const auto out = tracks.temp.file ("options.png");
+    const auto run = [&] (juce::StringArray options) {
+        options.addArray (tracks.paths);
+        return runSnapshot (out, options);
+    };
+    const auto inkIn = [] (const juce::Image& image, juce::Rectangle<int> area, juce::uint32 background) {
+        int ink = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                ink += image.getPixelAt (x, y).getARGB() != background ? 1 : 0;
+        return ink;
+    };
+    // At zoom 2: the read-out's value at (1261, 132, 160, 29), the status box
+    // at the middle of 1478 x 538, the count field at (145, 453, 50, 29) and
+    // the waveform area from x 211, 900 wide, over lanes 199 ... 417.
+    const juce::uint32 light = 0xFFDCD9D5, dark = 0xFF1A1A1A;
+    const juce::Rectangle<int> readOut (1341, 132, 80, 29), statusBox ((1478 - 180) / 2, (538 - 48) / 2, 180, 48);
+
+    auto r = run ({ "--zoom", "2" });
+    ASSERT_EQ (r.exitCode, 0) << r.output;
+    EXPECT_EQ (inkIn (r.image, readOut, light), 0) << "no read-out without a match";
+
+    r = run ({ "--zoom", "2", "--match" });
+    ASSERT_EQ (r.exitCode, 0) << r.output;
+    EXPECT_GT (inkIn (r.image, readOut, light), 20);
+    EXPECT_EQ (r.image.getPixelAt (statusBox.getX() + 2, statusBox.getY() + 2).getARGB(), light) << "box gone";
+
+    r = run ({ "--zoom", "2", "--dark", "--status" });
+    ASSERT_EQ (r.exitCode, 0) << r.output;
+    EXPECT_EQ (r.image.getPixelAt (statusBox.getX() + 2, statusBox.getY() + 2).getARGB(), qelDark[1].getARGB());
+    EXPECT_EQ (r.image.getPixelAt (statusBox.getX() - 2, statusBox.getY() - 2).getARGB(), dark);
+    EXPECT_GT (inkIn (r.image, readOut, dark), 20);
+
+    // The playhead at the middle of the 2-second timeline: a 3-pixel accent line.
+    r = run ({ "--zoom", "2", "--playhead", "1" });
+    ASSERT_EQ (r.exitCode, 0) << r.output;
+    const auto accent = qelLight[14].getARGB();
+    int lineColumns = 0;
+    for (int x = 600; x < 720; ++x)
+        lineColumns += r.image.getPixelAt (x, 199 + 10).getARGB() == accent ? 1 : 0;
+    EXPECT_EQ (lineColumns, 3);
+    EXPECT_EQ (r.image.getPixelAt (661, 199 + 10).getARGB(), accent);
+
+    // The count field open: the "+" gives way to the row count.
+    const auto plus = run ({ "--zoom", "2" }).image;
+    r = run ({ "--zoom", "2", "--count-field" });
+    ASSERT_EQ (r.exitCode, 0) << r.output;
+    const juce::Rectangle<int> countField (145, 453, 50, 29);
+    int differing = 0;
+    for (int y = countField.getY(); y < countField.getBottom(); ++y)
+        for (int x = countField.getX(); x < countField.getRight(); ++x)
+            differing += r.image.getPixelAt (x, y) != plus.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (differing, 20);
+
+    // A match needs two files; a playhead needs a number.
+    const auto bad = [&] (const juce::StringArray& args) { return runSnapshot (out, args).exitCode; };
+    out.deleteFile();
+    EXPECT_EQ (bad ({ "--status", tracks.paths[0] }), 2);
+    EXPECT_EQ (bad ({ "--match" }), 2);
+    EXPECT_EQ (bad ({ "--playhead", "soon", tracks.paths[0] }), 2);
+    EXPECT_EQ (bad ({ "--playhead", "-3", tracks.paths[0] }), 2);
+    EXPECT_EQ (bad ({ "--playhead" }), 2);
+    EXPECT_FALSE (out.exists());
+}
+
+TEST (SnapshotTool, DrawsThePanelsOverTheWindow)
+{
+    Tracks tracks;
+    const auto exported = tracks.temp.file ("A.wav");
+    ASSERT_TRUE (StoredNameWav::writeWav (fixtures::makeSine (2, 4800, 48000.0, 440.0, 0.3), 48000.0, exported,
+                                          "Song.flac"));
+    struct Case
+    {
+        juce::StringArray options;
+        juce::uint32 background;
+        int width;
+    };
+    const Case cases[] = {
+        { { "--panel", "export" }, 0xFFDCD9D5, 739 },
+        { { "--panel", "decode", "--decode-file", exported.getFullPathName() }, 0xFFDCD9D5, 739 },
+        { { "--panel", "update", "--dark", "--zoom", "2" }, 0xFF1A1A1A, 1478 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto run = tracks.snapshot (c.options, "panel.png");
+        ASSERT_EQ (run.exitCode, 0) << run.output;
+        ASSERT_TRUE (run.image.isValid());
+        EXPECT_EQ (run.image.getWidth(), c.width);
+        // The panel covers the lanes: where row A's selector was, the panel's background.
+        const auto s = (float) c.width / 1478.0f;
+        const auto x = (int) (87 * s) + 2;
+        const auto y = (int) (199 * s) + (int) (58 * s) - 2;
+        EXPECT_EQ (run.image.getPixelAt (x, y).getARGB(), c.background) << c.options.joinIntoString (" ");
+        // Its frame runs round the edge.
+        EXPECT_NE (run.image.getPixelAt (run.image.getWidth() / 2, 0).getARGB(), c.background);
+    }
+}
+
+TEST (SnapshotTool, DrawsTheMainMenuOpenBelowTheTitle)
+{
+    Tracks tracks;
+    const auto out = tracks.temp.file ("menu.png");
+    auto args = juce::StringArray { "--menu" };
+    args.addArray (tracks.paths);
+    const auto run = runSnapshot (out, args);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    ASSERT_TRUE (run.image.isValid());
+    // Nine items do not fit in a window three rows high: the picture grows.
+    EXPECT_EQ (run.image.getWidth(), 739);
+    EXPECT_GT (run.image.getHeight(), 269);
+    // Below the window only the menu is drawn: opaque under it, transparent beside it.
+    const auto y = run.image.getHeight() - 3;
+    int opaque = 0;
+    for (int x = 0; x < run.image.getWidth(); ++x)
+        opaque += run.image.getPixelAt (x, y).getAlpha() == 0xFF ? 1 : 0;
+    EXPECT_GT (opaque, 100);
+    EXPECT_EQ (run.image.getPixelAt (3, y).getAlpha(), 0);
+}
