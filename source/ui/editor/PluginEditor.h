@@ -62,14 +62,17 @@ public:
     juce::String findHoverInfoText() const;
 
     // Panels (PluginEditor_Panels.cpp).
+    /** Colours a panel and shows it on top of everything. */
+    void openPanel (Panel&);
+    /** Hides a panel; the export panel gives back the height it took, and a
+        closed update notice counts as seen. What every panel's "x" calls. */
+    void closePanel (Panel&);
+    /** Only in blind mode, with the rows' current order. */
     void openExportPanel();
-    void closeExportPanel();
     void openDecodePanel();
-    /** Colours and shows the update notice, on top of everything. */
     void showUpdatePanel();
     /** The timer's part: the notice once per editor, not over another panel. */
     void showUpdateNoticeIfDue();
-    void closeUpdateNotice();
 
     // Main menu (PluginEditor_Menu.cpp).
     enum MainMenuItemId

@@ -1,14 +1,34 @@
 // The editor's panels: the export and decoding panels the main menu opens and
-// the update notice the timer shows.
+// the update notice the timer shows. Every panel opens and closes through
+// openPanel and closePanel; the export panel and the notice add what is theirs.
 #include "ui/editor/PluginEditor.h"
-
-#include "ui/panels/PanelLook.h"
 
 void QuillaneAudioProcessorEditor::wirePanels()
 {
-    exportPanel.onClose = [this] { closeExportPanel(); };
-    decodePanel.onClose = [this] { decodePanel.setVisible (false); };
-    updatePanel.onClose = [this] { closeUpdateNotice(); };
+    for (auto* panel : { static_cast<Panel*> (&exportPanel), static_cast<Panel*> (&decodePanel),
+                         static_cast<Panel*> (&updatePanel) })
+        panel->onClose = [this, panel] { closePanel (*panel); };
+}
+
+void QuillaneAudioProcessorEditor::openPanel (Panel& panel)
+{
+    panel.refreshColours();
+    panel.setVisible (true);
+    panel.toFront (false);
+}
+
+void QuillaneAudioProcessorEditor::closePanel (Panel& panel)
+{
+    panel.setVisible (false);
+
+    if (&panel == &exportPanel && heightBeforePanel > 0)
+    {
+        setSize (getWidth(), heightBeforePanel);
+        heightBeforePanel = 0;
+    }
+    // A closed notice counts as seen, also in the preferences.
+    if (&panel == &updatePanel)
+        audioProcessor.dismissUpdateNotice();
 }
 
 void QuillaneAudioProcessorEditor::openExportPanel()
@@ -17,37 +37,15 @@ void QuillaneAudioProcessorEditor::openExportPanel()
         return;
 
     exportPanel.trackOrder = audioProcessor.session.blindOrder;
-    exportPanel.refreshColours();
     // The panel needs more room than two rows give.
     heightBeforePanel = getHeight();
     setSize (getWidth(), std::max (getHeight(), minPanelHeight));
-    exportPanel.setVisible (true);
-    exportPanel.toFront (false);
+    openPanel (exportPanel);
 }
 
-void QuillaneAudioProcessorEditor::closeExportPanel()
-{
-    exportPanel.setVisible (false);
-    if (heightBeforePanel > 0)
-    {
-        setSize (getWidth(), heightBeforePanel);
-        heightBeforePanel = 0;
-    }
-}
+void QuillaneAudioProcessorEditor::openDecodePanel() { openPanel (decodePanel); }
 
-void QuillaneAudioProcessorEditor::openDecodePanel()
-{
-    PanelLook::colourCloseButton (decodePanel.closeButton);
-    decodePanel.setVisible (true);
-    decodePanel.toFront (false);
-}
-
-void QuillaneAudioProcessorEditor::showUpdatePanel()
-{
-    updatePanel.refreshColours();
-    updatePanel.setVisible (true);
-    updatePanel.toFront (false);
-}
+void QuillaneAudioProcessorEditor::showUpdatePanel() { openPanel (updatePanel); }
 
 void QuillaneAudioProcessorEditor::showUpdateNoticeIfDue()
 {
@@ -58,10 +56,4 @@ void QuillaneAudioProcessorEditor::showUpdateNoticeIfDue()
 
     updateNoticeShown = true;
     showUpdatePanel();
-}
-
-void QuillaneAudioProcessorEditor::closeUpdateNotice()
-{
-    updatePanel.setVisible (false);
-    audioProcessor.dismissUpdateNotice();
 }

@@ -1,7 +1,6 @@
 #include "ui/panels/DecodePanel.h"
 
 #include "ui/panels/PanelFileChooser.h"
-#include "ui/panels/PanelLook.h"
 #include "ui/theme/ThemeFont.h"
 #include "ui/theme/ThemePalette.h"
 
@@ -16,17 +15,15 @@ constexpr int designRowHeight = 58;
 constexpr int clearWidth = 40;
 } // namespace
 
-DecodePanel::DecodePanel (QuillaneAudioProcessor& processor) : audioProcessor (processor)
+DecodePanel::DecodePanel (QuillaneAudioProcessor& processor) : Panel ("Reveal Exported Files"), audioProcessor (processor)
 {
-    PanelLook::addCloseButton (*this, closeButton, onClose);
 }
 
 DecodePanel::~DecodePanel() = default;
 
-void DecodePanel::resized()
+void DecodePanel::layoutContent()
 {
     const auto w = getWidth();
-    closeButton.setBounds (w - 38, 10, 28, 28);
 
     const auto rowHeight = w > 0 ? (int) std::lround ((double) w * designRowHeight / designWidth) : designRowHeight;
     const auto innerWidth = std::max (0, w - 80);
@@ -36,10 +33,9 @@ void DecodePanel::resized()
     clearArea = { innerWidth, y, clearWidth, rowHeight };
 }
 
-void DecodePanel::paint (juce::Graphics& g)
+void DecodePanel::paintContent (juce::Graphics& g)
 {
     const auto& p = *qelCurrentTheme;
-    PanelLook::paintBackgroundAndTitle (g, *this, "Reveal Exported Files");
 
     g.setColour (p[1].withAlpha ((juce::uint8) 0x99));
     g.drawRect (dropZone, 1);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "plugin/PluginProcessor.h"
-#include "ui/theme/SimpleButton.h"
+#include "ui/panels/Panel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -11,14 +11,12 @@
 /** The panel that reads back the original name stored in an exported file,
     dropped on it or picked in a dialog. Idle while resultText is empty,
     otherwise showing a result until it is cleared. Message thread only. */
-class DecodePanel : public juce::Component, public juce::FileDragAndDropTarget
+class DecodePanel : public Panel, public juce::FileDragAndDropTarget
 {
 public:
     explicit DecodePanel (QuillaneAudioProcessor& processor);
     ~DecodePanel() override;
 
-    void paint (juce::Graphics&) override;
-    void resized() override;
     void mouseDown (const juce::MouseEvent&) override;
     void visibilityChanged() override;
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
@@ -31,14 +29,14 @@ public:
     static const juce::String noNameText;
 
     QuillaneAudioProcessor& audioProcessor;
-    std::function<void()> onClose;
-    SimpleButton closeButton { "x" };
     juce::Rectangle<int> dropZone;
     juce::Rectangle<int> clearArea;
     juce::String resultText;
     std::unique_ptr<juce::FileChooser> chooser;
 
 private:
+    void paintContent (juce::Graphics&) override;
+    void layoutContent() override;
     void chooseFile();
     void clearResult();
 

@@ -3,7 +3,6 @@
 #include "ui/panels/SystemOpener.h"
 #include "export/ExportWriter.h"
 #include "ui/panels/PanelFileChooser.h"
-#include "ui/panels/PanelLook.h"
 #include "ui/theme/ThemeFont.h"
 #include "ui/theme/ThemePalette.h"
 
@@ -42,7 +41,7 @@ void ExportPanel::NameField::paintOverChildren (juce::Graphics& g)
 }
 
 //==============================================================================
-ExportPanel::ExportPanel (QuillaneAudioProcessor& processor) : audioProcessor (processor)
+ExportPanel::ExportPanel (QuillaneAudioProcessor& processor) : Panel ("Export"), audioProcessor (processor)
 {
     addAndMakeVisible (nameField);
     nameField.setIndents (4, 0);
@@ -60,23 +59,20 @@ ExportPanel::ExportPanel (QuillaneAudioProcessor& processor) : audioProcessor (p
     exportButton.onClick = [this] { doExport(); };
     addAndMakeVisible (exportButton);
 
-    PanelLook::addCloseButton (*this, closeButton, onClose);
 }
 
 ExportPanel::~ExportPanel() = default;
 
-void ExportPanel::resized()
+void ExportPanel::layoutContent()
 {
     const auto w = getWidth();
-    closeButton.setBounds (w - 38, 10, 28, 28);
     nameField.setBounds (w / 2 - 154, 195, 308, 29);
     exportButton.setBounds (w / 2 - 70, 236, 140, 29);
 }
 
-void ExportPanel::paint (juce::Graphics& g)
+void ExportPanel::paintContent (juce::Graphics& g)
 {
     const auto& p = *qelCurrentTheme;
-    PanelLook::paintBackgroundAndTitle (g, *this, "Export");
 
     const auto y = nameField.getY();
     g.setColour (p[1].withAlpha ((juce::uint8) 0xD9));
@@ -90,8 +86,8 @@ void ExportPanel::paint (juce::Graphics& g)
 void ExportPanel::refreshColours()
 {
     const auto& p = *qelCurrentTheme;
-    PanelLook::colourActionButton (exportButton);
-    PanelLook::colourCloseButton (closeButton);
+    Panel::refreshColours();
+    colourActionButton (exportButton);
 
     nameField.placeholderColour = p[1];
     nameField.outlineColour = p[1];
@@ -119,6 +115,5 @@ void ExportPanel::exportToFolder (const juce::File& folder)
     const auto result = ExportWriter::writeFiles (audioProcessor.session, trackOrder, nameField.getText(), folder);
     if (! result.written.empty() && folder.exists())
         SystemOpener::openFolder (folder);
-    if (onClose)
-        onClose();
+    close();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "plugin/PluginProcessor.h"
-#include "ui/theme/SimpleButton.h"
+#include "ui/panels/Panel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,7 +12,7 @@
 /** The export panel over the editor: an optional name and an "Export" button
     that asks for a folder and writes one stored-name WAV file per loaded row,
     named by its letter. Message thread only, the writing included. */
-class ExportPanel : public juce::Component
+class ExportPanel : public Panel
 {
 public:
     /** The optional name, with a placeholder while empty and unfocused and a
@@ -36,11 +36,8 @@ public:
     explicit ExportPanel (QuillaneAudioProcessor& processor);
     ~ExportPanel() override;
 
-    void paint (juce::Graphics&) override;
-    void resized() override;
-
     /** Recolours the buttons and the name field from the current palette. */
-    void refreshColours();
+    void refreshColours() override;
     /** Asks for the folder; the export happens when one is chosen. */
     void doExport();
     /** Writes the files into folder, opens it when something was written, and
@@ -51,14 +48,15 @@ public:
     static constexpr int maxNameLength = 60;
 
     QuillaneAudioProcessor& audioProcessor;
-    std::function<void()> onClose;
     /** Row-to-slot order of the rows the listener sees, set before showing. */
     std::vector<int> trackOrder;
     NameField nameField;
     SimpleButton exportButton { "Export" };
-    SimpleButton closeButton { "x" };
     std::unique_ptr<juce::FileChooser> chooser;
 
 private:
+    void paintContent (juce::Graphics&) override;
+    void layoutContent() override;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExportPanel)
 };
