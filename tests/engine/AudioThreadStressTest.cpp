@@ -68,7 +68,11 @@ int countMismatches (const QuillaneAudioProcessor& p, const juce::AudioBuffer<fl
 AudioThreadReport runAudioThread (QuillaneAudioProcessor& p, Shared& shared)
 {
     AudioThreadReport report;
-    juce::AudioBuffer<float> out (2, 512);
+    // Sized by setSize, as every block after it is: JUCE's constructor sizes
+    // the block a few bytes smaller than setSize does for the same size, and
+    // the first block of 512 would reallocate in the guard.
+    juce::AudioBuffer<float> out;
+    out.setSize (2, 512);
     juce::MidiBuffer midi;
     int seenRequest = 0;
     int blocksSinceRequest = 0;
