@@ -288,8 +288,6 @@ TEST (Playback, GainsOfTheMatchAndTheOutputApply)
 
 TEST (Playback, TheGuardSeesAllocationsAndBlockingLocksButNotTryLocks)
 {
-    if (! AllocationGuard::counts)
-        GTEST_SKIP() << "this build's sanitizer owns operator new and mutex locks";
     juce::CriticalSection lock;
     AllocationGuard guard;
     {
@@ -300,7 +298,7 @@ TEST (Playback, TheGuardSeesAllocationsAndBlockingLocksButNotTryLocks)
     {
         const juce::ScopedLock held (lock);
     }
-    EXPECT_EQ (guard.blockingLocks(), 1u);
+    EXPECT_EQ (guard.blockingLocks(), AllocationGuard::countsLocks ? 1u : 0u);
     EXPECT_EQ (guard.allocations(), 0u);
     auto block = std::make_unique<float[]> (16);
     EXPECT_EQ (guard.allocations(), 1u);
@@ -321,11 +319,9 @@ TEST (Playback, ProcessBlockNeitherAllocatesNorWaits)
         h.processor.selectSlot (1);
         for (int i = 0; i < 200; ++i)
             h.processor.processBlock (out, midi);
-        if (AllocationGuard::counts)
-        {
-            EXPECT_EQ (guard.allocations(), 0u);
-            EXPECT_EQ (guard.blockingLocks(), 0u);
-        }
+        EXPECT_EQ (guard.allocations(), 0u);
+        EXPECT_EQ (guard.deallocations(), 0u);
+        EXPECT_EQ (guard.blockingLocks(), 0u);
     }
 
     // With the lock held elsewhere the callback returns silence at once and the
