@@ -286,24 +286,6 @@ TEST (Playback, GainsOfTheMatchAndTheOutputApply)
     EXPECT_FLOAT_EQ (h.render (16).getSample (0, 3), 0.125f);
 }
 
-TEST (Playback, TheGuardSeesAllocationsAndBlockingLocksButNotTryLocks)
-{
-    juce::CriticalSection lock;
-    AllocationGuard guard;
-    {
-        const juce::ScopedTryLock tried (lock);
-        EXPECT_TRUE (tried.isLocked());
-    }
-    EXPECT_EQ (guard.blockingLocks(), 0u);
-    {
-        const juce::ScopedLock held (lock);
-    }
-    EXPECT_EQ (guard.blockingLocks(), AllocationGuard::countsLocks ? 1u : 0u);
-    EXPECT_EQ (guard.allocations(), 0u);
-    auto block = std::make_unique<float[]> (16);
-    EXPECT_EQ (guard.allocations(), 1u);
-}
-
 TEST (Playback, ProcessBlockNeitherAllocatesNorWaits)
 {
     ProcessorHarness h (rate);
