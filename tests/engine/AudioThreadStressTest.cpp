@@ -35,6 +35,7 @@ struct Shared
 struct AudioThreadReport
 {
     std::size_t allocations = 0;
+    std::size_t deallocations = 0;
     std::size_t blockingLocks = 0;
     int nonFinite = 0;
     int overCeilingWhileMatched = 0;
@@ -68,7 +69,11 @@ int countMismatches (const Session& p, const juce::AudioBuffer<float>& out, juce
 AudioThreadReport runAudioThread (Session& p, Shared& shared)
 {
     AudioThreadReport report;
-    juce::AudioBuffer<float> out (2, 512);
+    // Sized by setSize, as every block after it is: JUCE's constructor sizes
+    // the block a few bytes smaller than setSize does for the same size, and
+    // the first block of 512 would reallocate in the guard.
+    juce::AudioBuffer<float> out;
+    out.setSize (2, 512);
     juce::MidiBuffer midi;
     int seenRequest = 0;
     int blocksSinceRequest = 0;
@@ -127,6 +132,7 @@ AudioThreadReport runAudioThread (Session& p, Shared& shared)
         shared.blocksDone = b + 1;
     }
     report.allocations = guard.allocations();
+    report.deallocations = guard.deallocations();
     report.blockingLocks = guard.blockingLocks();
     return report;
 }
@@ -250,11 +256,9 @@ TEST (AudioThreadStress, RendersThroughConcurrentChangesWithoutAllocatingBlockin
               << " settled checks of " << shared.verifiedBlocks.load() << " blocks, " << report.matchedBlocks
               << " blocks while matched, worst block " << report.worstBlockMicroseconds << " us\n";
 
-    if (AllocationGuard::counts)
-    {
-        EXPECT_EQ (report.allocations, 0u);
-        EXPECT_EQ (report.blockingLocks, 0u);
-    }
+    EXPECT_EQ (report.allocations, 0u);
+    EXPECT_EQ (report.deallocations, 0u);
+    EXPECT_EQ (report.blockingLocks, 0u);
     EXPECT_EQ (report.nonFinite, 0);
     EXPECT_EQ (report.overCeilingWhileMatched, 0);
     EXPECT_EQ (shared.verifyMismatches.load(), 0);

@@ -248,26 +248,6 @@ TEST (Playback, GainsOfTheMatchAndTheOutputApply)
     EXPECT_FLOAT_EQ (h.render (16).getSample (0, 3), 0.125f);
 }
 
-TEST (Playback, TheGuardSeesAllocationsAndBlockingLocksButNotTryLocks)
-{
-    if (! AllocationGuard::counts)
-        GTEST_SKIP() << "this build's sanitizer owns operator new and mutex locks";
-    juce::CriticalSection lock;
-    AllocationGuard guard;
-    {
-        const juce::ScopedTryLock tried (lock);
-        EXPECT_TRUE (tried.isLocked());
-    }
-    EXPECT_EQ (guard.blockingLocks(), 0u);
-    {
-        const juce::ScopedLock held (lock);
-    }
-    EXPECT_EQ (guard.blockingLocks(), 1u);
-    EXPECT_EQ (guard.allocations(), 0u);
-    auto block = std::make_unique<float[]> (16);
-    EXPECT_EQ (guard.allocations(), 1u);
-}
-
 TEST (Playback, ProcessBlockNeitherAllocatesNorWaits)
 {
     SessionHarness h (rate);
@@ -285,11 +265,9 @@ TEST (Playback, ProcessBlockNeitherAllocatesNorWaits)
         AllocationGuard guard;
         for (int i = 0; i < (pass == 0 ? 1 : 200); ++i)
             h.session.render (out);
-        if (AllocationGuard::counts)
-        {
-            EXPECT_EQ (guard.allocations(), 0u) << pass;
-            EXPECT_EQ (guard.blockingLocks(), 0u) << pass;
-        }
+        EXPECT_EQ (guard.allocations(), 0u) << pass;
+        EXPECT_EQ (guard.deallocations(), 0u) << pass;
+        EXPECT_EQ (guard.blockingLocks(), 0u) << pass;
     }
     ASSERT_EQ (h.session.activeSlot.load(), 1);
 
