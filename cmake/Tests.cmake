@@ -47,6 +47,10 @@ quillane_add_test_suite(quillane_cli_tests HEADLESS FOLDERS cli)
 add_dependencies(quillane_cli_tests quillane-cli)
 target_compile_definitions(quillane_cli_tests PRIVATE QUILLANE_CLI_PATH="$<TARGET_FILE:quillane-cli>")
 
+# quillane-cli links the engine alone: not one GUI class in it.
+add_test(NAME cli_links_no_gui_code
+    COMMAND sh -c "nm -C \"$1\" | grep -c 'juce::Component' | grep -qx 0" sh "$<TARGET_FILE:quillane-cli>")
+
 # The host adapter and the user's preferences.
 quillane_add_test_suite(quillane_plugin_tests GUI FOLDERS plugin)
 

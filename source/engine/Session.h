@@ -116,18 +116,17 @@ public:
         thread. */
     double hostSampleRate = 0.0;
 
-    /** Written by the control and analysis threads, never at once (the control
-        thread stops the job first); read by the editor. */
+    // The match's state and gains: written by the control thread and by the
+    // analysis thread, never at once (the control thread stops a job before it
+    // writes); read by the editor and the export, and the gains by the audio
+    // thread once per block. A job publishes matchActive and analysisStatus
+    // after the gains, and switching the match off drops matchActive first.
     std::atomic<bool> matchValid { false };
-    /** As matchValid; also read by the audio thread's caller for display. */
     std::atomic<bool> matchActive { false };
     std::atomic<float> storedGainCeiling { 1.0f };
     /** Control thread; read by the editor. */
     std::atomic<AnalysisTask> analysisTask { AnalysisTask::Match };
-    /** Control and analysis threads, never at once; read by the editor. */
     std::atomic<int> analysisStatus { Idle };
-    /** Control and analysis threads, never at once; read by the audio thread
-        once per block. */
     std::array<std::atomic<float>, numSlots> trackGains {};
     std::atomic<float> gainCeiling { 1.0f };
     std::atomic<double> matchedLufs { quillane::noValue };

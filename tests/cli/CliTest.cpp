@@ -707,3 +707,28 @@ TEST (Cli, ClippedSamplesAreCountedPerFile)
     EXPECT_EQ (linesOf (run.err), juce::StringArray (juce::String ("quillane-cli: " + hotFile + ": " + juce::String (expected)
                                                                    + " samples clipped at full scale")));
 }
+
+// The CLI is the headless engine alone: no window system, and the user's
+// preferences are the plug-in's, never read or written here.
+TEST (Cli, RunsWithoutADisplayAndLeavesTheHomeFolderAlone)
+{
+    fixtures::TempFolder temp;
+    const auto home = temp.file ("home");
+    ASSERT_TRUE (home.createDirectory());
+    const auto loud = writeSource (temp, "loud.wav", 0.5f, 44100);
+    const auto quiet = writeSource (temp, "quiet.wav", 0.1f, 44100);
+    const auto out = temp.file ("out");
+    const auto prefix = "unset DISPLAY WAYLAND_DISPLAY XAUTHORITY; export HOME='" + home.getFullPathName() + "'";
+
+    const auto exported = runCli ({ "export", "--match", "--out", out.getFullPathName(), loud, quiet }, prefix);
+    EXPECT_EQ (exported.exitCode, 0) << exported.err;
+    EXPECT_EQ (sortedWavFiles (out).size(), 2);
+    const auto measured = runCli ({ "measure", loud }, prefix);
+    EXPECT_EQ (measured.exitCode, 0) << measured.err;
+    const auto revealed = runCli ({ "reveal", out.getChildFile ("A.wav").getFullPathName() }, prefix);
+    EXPECT_EQ (revealed.exitCode, 0) << revealed.err;
+    EXPECT_TRUE (revealed.out.contains ("loud.wav") || revealed.out.contains ("quiet.wav")) << revealed.out;
+
+    EXPECT_TRUE (home.findChildFiles (juce::File::findFilesAndDirectories, true).isEmpty())
+        << "nothing written under HOME";
+}
