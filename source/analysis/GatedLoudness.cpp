@@ -1,7 +1,6 @@
 #include "GatedLoudness.h"
 
 #include <cmath>
-#include <emmintrin.h>
 
 namespace
 {
@@ -9,8 +8,9 @@ double loudnessOf (double power) { return -0.691 + 10.0 * std::log10 (power + 1e
 
 } // namespace
 
-GatedLoudness::GatedLoudness (int channels, double sampleRate)
-    : numChannels (channels), measuredChannels (std::min (channels, 2))
+GatedLoudness::GatedLoudness (int channels, double sampleRate, VectorKernels::Instructions instructions)
+    : numChannels (channels), measuredChannels (std::min (channels, 2)),
+      kWeighting (VectorKernels::kWeighting (instructions))
 {
     if (! (sampleRate > 0.0) || channels < 1)
         return;
@@ -70,8 +70,8 @@ void GatedLoudness::addInLockStep (const float* const* channels, int numSamples)
     while (done < numSamples)
     {
         const auto run = (int) std::min<juce::int64> (samplesToBoundary (position), numSamples - done);
-        const auto sums = filterLanes (left + done, right + done, run);
-        addToSegment (position, measuredChannels == 2 ? sums.first + sums.second : sums.first);
+        const auto sums = kWeighting (shelf, highPass, state, left + done, right + done, run);
+        addToSegment (position, measuredChannels == 2 ? sums.lane0 + sums.lane1 : sums.lane0);
         position += run;
         done += run;
     }
@@ -97,10 +97,10 @@ void GatedLoudness::addMonoInTwoLanes (const float* x, int numSamples)
         const auto secondRun = warming ? warmUp - done : samplesToBoundary (secondPosition);
         const auto run = (int) std::min<juce::int64> (
             { samplesToBoundary (firstPosition), secondRun, (juce::int64) (laneLength - done) });
-        const auto sums = filterLanes (x + done, x + secondStart + done, run);
-        addToSegment (firstPosition, sums.first);
+        const auto sums = kWeighting (shelf, highPass, state, x + done, x + secondStart + done, run);
+        addToSegment (firstPosition, sums.lane0);
         if (! warming)
-            addToSegment (secondPosition, sums.second);
+            addToSegment (secondPosition, sums.lane1);
         done += run;
     }
     for (int i = 0; i < 4; ++i)
@@ -127,46 +127,6 @@ void GatedLoudness::addToSegment (juce::int64 at, double sum)
     segmentSum[segment] += sum;
     if (at % hop < remainder)
         partialSum[segment] += sum;
-}
-
-std::pair<double, double> GatedLoudness::filterLanes (const float* left, const float* right, int numSamples)
-{
-    // Two signals side by side in one register, lane 0 and lane 1 of the
-    // state. The feedback term comes last so that the next output waits on
-    // one multiply and one subtraction only.
-    const auto splat = [] (double v) { return _mm_set1_pd (v); };
-    const auto sb0 = splat (shelf.b0), sb1 = splat (shelf.b1), sb2 = splat (shelf.b2);
-    const auto sa1 = splat (shelf.a1), sa2 = splat (shelf.a2);
-    const auto hb0 = splat (highPass.b0), hb1 = splat (highPass.b1), hb2 = splat (highPass.b2);
-    const auto ha1 = splat (highPass.a1), ha2 = splat (highPass.a2);
-    auto s1 = _mm_set_pd (state[1][0], state[0][0]);
-    auto s2 = _mm_set_pd (state[1][1], state[0][1]);
-    auto h1 = _mm_set_pd (state[1][2], state[0][2]);
-    auto h2 = _mm_set_pd (state[1][3], state[0][3]);
-    auto acc = _mm_setzero_pd();
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto x = _mm_set_pd ((double) right[i], (double) left[i]);
-        const auto y = _mm_add_pd (_mm_mul_pd (sb0, x), s1);
-        s1 = _mm_sub_pd (_mm_add_pd (_mm_mul_pd (sb1, x), s2), _mm_mul_pd (sa1, y));
-        s2 = _mm_sub_pd (_mm_mul_pd (sb2, x), _mm_mul_pd (sa2, y));
-        const auto z = _mm_add_pd (_mm_mul_pd (hb0, y), h1);
-        h1 = _mm_sub_pd (_mm_add_pd (_mm_mul_pd (hb1, y), h2), _mm_mul_pd (ha1, z));
-        h2 = _mm_sub_pd (_mm_mul_pd (hb2, y), _mm_mul_pd (ha2, z));
-        acc = _mm_add_pd (acc, _mm_mul_pd (z, z));
-    }
-    double lanes[2];
-    const auto keep = [&] (__m128d v, int index) {
-        _mm_storeu_pd (lanes, v);
-        state[0][index] = lanes[0];
-        state[1][index] = lanes[1];
-    };
-    keep (s1, 0);
-    keep (s2, 1);
-    keep (h1, 2);
-    keep (h2, 3);
-    _mm_storeu_pd (lanes, acc);
-    return { lanes[0], lanes[1] };
 }
 
 double GatedLoudness::blockPower (juce::int64 block) const

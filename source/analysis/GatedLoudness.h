@@ -1,8 +1,9 @@
 #pragma once
 
+#include "VectorKernels.h"
+
 #include <juce_core/juce_core.h>
 
-#include <utility>
 #include <vector>
 
 /** Integrated loudness (BS.1770 K-weighting and two-stage gating) of a track
@@ -16,8 +17,11 @@ class GatedLoudness
 {
 public:
     /** numChannels is the track's channel count: only the first two are
-        measured, and a mono track counts as the same signal on two channels. */
-    GatedLoudness (int numChannels, double sampleRate);
+        measured, and a mono track counts as the same signal on two channels.
+        instructions chooses the filter's build, for the tests: every build
+        measures the same. */
+    GatedLoudness (int numChannels, double sampleRate,
+                   VectorKernels::Instructions instructions = VectorKernels::Instructions::widestAvailable);
 
     /** The next numSamples samples of every channel (channels[c] for
         c < numChannels given to the constructor). */
@@ -28,16 +32,10 @@ public:
     double getIntegratedLUFS() const;
 
 private:
-    struct Stage
-    {
-        double b0, b1, b2, a1, a2;
-    };
-
     void addInLockStep (const float* const* channels, int numSamples);
     void addMonoInTwoLanes (const float* samples, int numSamples);
     juce::int64 samplesToBoundary (juce::int64 at) const;
     void addToSegment (juce::int64 at, double sum);
-    std::pair<double, double> filterLanes (const float* lane0, const float* lane1, int numSamples);
     double blockPower (juce::int64 block) const;
 
     int numChannels = 0;
@@ -46,12 +44,13 @@ private:
     juce::int64 blockLength = 0, hop = 0, segmentsPerBlock = 0, remainder = 0, warmUp = 1;
     juce::int64 position = 0;
 
-    Stage shelf {}, highPass {};
+    VectorKernels::Biquad shelf {}, highPass {};
+    VectorKernels::KWeighting kWeighting = nullptr;
     // Per lane (a measured channel, or a mono piece's second half): shelf s1,
     // s2, high-pass s1, s2. A mono piece's second half starts warmUp samples
     // (250 ms) early from silence; by then the slowest pole has decayed by
     // e^-60 or more at every rate, far below double precision.
-    double state[2][4] {};
+    VectorKernels::KWeightingState state {};
     // Per hop segment: the sum of squares over all of it, and over its first
     // 'remainder' samples (a block spans whole segments plus that part).
     std::vector<double> segmentSum, partialSum;

@@ -9,8 +9,8 @@ namespace
 constexpr int minParallelPiece = 8192;
 } // namespace
 
-LoudnessMeter::LoudnessMeter (int numChannels, double sampleRate, TruePeakMeter::Instructions instructions)
-    : loudness (numChannels, sampleRate), truePeak (numChannels, sampleRate, instructions)
+LoudnessMeter::LoudnessMeter (int numChannels, double sampleRate, VectorKernels::Instructions instructions)
+    : loudness (numChannels, sampleRate, instructions), truePeak (numChannels, sampleRate, instructions)
 {
 }
 

@@ -13,7 +13,7 @@ class LoudnessMeter
 {
 public:
     LoudnessMeter (int numChannels, double sampleRate,
-                   TruePeakMeter::Instructions instructions = TruePeakMeter::Instructions::widestAvailable);
+                   VectorKernels::Instructions instructions = VectorKernels::Instructions::widestAvailable);
 
     /** The next numSamples samples of every channel. */
     void addPiece (const float* const* channels, int numSamples);

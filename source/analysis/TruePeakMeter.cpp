@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <immintrin.h>
 
 namespace
 {
@@ -37,99 +36,6 @@ constexpr float margin = 1.0e-5f;
 // Outputs between two updates of the threshold from the inputs' own peak.
 constexpr int chunkLength = 256;
 
-/** Where the vector kernels found candidates: bit i of the mask is output n + i. */
-using CandidateHandler = void (*) (void* context, int n, unsigned mask);
-
-float absoluteMaximum (const float* x, int length)
-{
-    auto m = _mm_setzero_ps();
-    const auto signBit = _mm_set1_ps (-0.0f);
-    int i = 0;
-    for (; i + 4 <= length; i += 4)
-        m = _mm_max_ps (_mm_andnot_ps (signBit, _mm_loadu_ps (x + i)), m); // a NaN input leaves m as it was
-    float lanes[4];
-    _mm_storeu_ps (lanes, m);
-    auto result = std::max (std::max (lanes[0], lanes[1]), std::max (lanes[2], lanes[3]));
-    for (; i < length; ++i)
-        result = std::max (result, std::abs (x[i]));
-    return result;
-}
-
-/** Float estimates of outputs n = begin ... end - 1 (end - begin a multiple of
-    4), four at a time, for Active phases whose taps are coefficients[a * 12 + k];
-    calls found() for every group where some output's magnitude exceeds
-    threshold. x[n - 11] must be readable for n = begin. */
-template <int Active>
-void findCandidatesSse2 (const float* x, int begin, int end, const float* coefficients, const float& threshold,
-                         CandidateHandler found, void* context)
-{
-    const auto signBit = _mm_set1_ps (-0.0f);
-    for (int n = begin; n < end; n += 4)
-    {
-        __m128 window[taps];
-        for (int k = 0; k < taps; ++k)
-            window[k] = _mm_loadu_ps (x + n - k);
-
-        auto peak = _mm_setzero_ps();
-        for (int a = 0; a < Active; ++a)
-        {
-            const auto* h = coefficients + a * taps;
-            // Two partial sums shorten the chain of dependent additions.
-            auto even = _mm_mul_ps (_mm_set1_ps (h[0]), window[0]);
-            auto odd = _mm_mul_ps (_mm_set1_ps (h[1]), window[1]);
-            for (int k = 2; k < taps; k += 2)
-            {
-                even = _mm_add_ps (even, _mm_mul_ps (_mm_set1_ps (h[k]), window[k]));
-                odd = _mm_add_ps (odd, _mm_mul_ps (_mm_set1_ps (h[k + 1]), window[k + 1]));
-            }
-            peak = _mm_max_ps (peak, _mm_andnot_ps (signBit, _mm_add_ps (even, odd)));
-        }
-        const auto mask = (unsigned) _mm_movemask_ps (_mm_cmpgt_ps (peak, _mm_set1_ps (threshold)));
-        if (mask != 0)
-            found (context, n, mask);
-    }
-}
-
-template <int Active>
-__attribute__ ((target ("avx2,fma"))) void findCandidatesAvx2 (const float* x, int begin, int end,
-                                                                const float* coefficients, const float& threshold,
-                                                                CandidateHandler found, void* context)
-{
-    const auto signBit = _mm256_set1_ps (-0.0f);
-    int n = begin;
-    for (; n + 8 <= end; n += 8)
-    {
-        __m256 window[taps];
-        for (int k = 0; k < taps; ++k)
-            window[k] = _mm256_loadu_ps (x + n - k);
-
-        auto peak = _mm256_setzero_ps();
-        for (int a = 0; a < Active; ++a)
-        {
-            const auto* h = coefficients + a * taps;
-            auto even = _mm256_mul_ps (_mm256_broadcast_ss (h), window[0]);
-            auto odd = _mm256_mul_ps (_mm256_broadcast_ss (h + 1), window[1]);
-            for (int k = 2; k < taps; k += 2)
-            {
-                even = _mm256_fmadd_ps (_mm256_broadcast_ss (h + k), window[k], even);
-                odd = _mm256_fmadd_ps (_mm256_broadcast_ss (h + k + 1), window[k + 1], odd);
-            }
-            peak = _mm256_max_ps (peak, _mm256_andnot_ps (signBit, _mm256_add_ps (even, odd)));
-        }
-        const auto mask = (unsigned) _mm256_movemask_ps (_mm256_cmp_ps (peak, _mm256_set1_ps (threshold), _CMP_GT_OQ));
-        if (mask != 0)
-            found (context, n, mask);
-    }
-    if (n < end)
-        findCandidatesSse2<Active> (x, n, end, coefficients, threshold, found, context);
-}
-
-bool hasAvx2AndFma()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-}
-
 /** Output n of phase h in double, in the order of the plain filter; sample(m)
     gives input m (0 before the track). */
 template <typename Sample>
@@ -143,25 +49,22 @@ float exactOutput (const TruePeakMeter::Phase& h, int n, Sample&& sample)
 } // namespace
 
 TruePeakMeter::TruePeakMeter (int numChannels, double sampleRate, Instructions instructions)
-    : channels ((size_t) std::max (0, numChannels))
+    : channels ((size_t) std::max (0, numChannels)), absoluteMaximum (VectorKernels::absoluteMaximum (instructions))
 {
-    static const bool avx2 = hasAvx2AndFma();
-    const auto wide = instructions == Instructions::widestAvailable && avx2;
-
     if (sampleRate >= 176000.0)
         numActive = 0;
     else if (sampleRate >= 88000.0)
     {
         active = { 0, 2, 0, 0 };
         numActive = 2;
-        findCandidates = wide ? findCandidatesAvx2<2> : findCandidatesSse2<2>;
     }
     else
     {
         active = { 0, 1, 2, 3 };
         numActive = 4;
-        findCandidates = wide ? findCandidatesAvx2<4> : findCandidatesSse2<4>;
     }
+    if (numActive > 0)
+        findCandidates = VectorKernels::candidateFinder (instructions, numActive);
     for (int a = 0; a < numActive; ++a)
         for (int k = 0; k < taps; ++k)
             coefficients[(size_t) (a * taps + k)] = (float) phases[(size_t) active[(size_t) a]][(size_t) k];

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VectorKernels.h"
+
 #include <array>
 #include <vector>
 
@@ -7,11 +9,10 @@
     consecutive pieces of any size; the result equals interpolating each whole
     channel once from silence.
 
-    The interpolator runs in single-precision vectors (SSE2, or AVX2 with FMA
-    when the processor has them) only to find where the peak may be; every
-    output that could reach the running maximum is formed again in double, one
-    product at a time, so the result is exactly the one of the plain
-    double-precision filter.
+    The interpolator runs in single-precision vectors (see VectorKernels) only
+    to find where the peak may be; every output that could reach the running
+    maximum is formed again in double, one product at a time, so the result is
+    exactly the one of the plain double-precision filter.
 
     Channels are independent: different threads may feed different channels at
     the same time; one channel is fed by one thread at a time.
@@ -19,12 +20,8 @@
 class TruePeakMeter
 {
 public:
-    /** Which vector instructions find the candidates; the result is the same. */
-    enum class Instructions
-    {
-        widestAvailable,
-        sse2
-    };
+    /** Which build finds the candidates; the result is the same. */
+    using Instructions = VectorKernels::Instructions;
 
     TruePeakMeter (int numChannels, double sampleRate, Instructions instructions = Instructions::widestAvailable);
 
@@ -42,7 +39,7 @@ public:
 
     int getNumChannels() const { return (int) channels.size(); }
 
-    static constexpr int taps = 12;
+    static constexpr int taps = VectorKernels::taps;
     using Phase = std::array<double, taps>;
 
 private:
@@ -57,8 +54,8 @@ private:
 
     std::vector<Channel> channels;
     std::array<float, 4 * taps> coefficients {}; // the active phases' taps, one phase after another
-    void (*findCandidates) (const float*, int, int, const float*, const float&, void (*) (void*, int, unsigned),
-                            void*) = nullptr;
+    VectorKernels::AbsoluteMaximum absoluteMaximum = nullptr;
+    VectorKernels::CandidateFinder findCandidates = nullptr;
     std::array<int, 4> active {};
     int numActive = 0;
 };

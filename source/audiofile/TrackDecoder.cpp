@@ -1,5 +1,6 @@
 #include "audiofile/TrackDecoder.h"
 
+#include "analysis/VectorKernels.h"
 #include "audiofile/Float64WavReader.h"
 #include "audiofile/LameGaplessInfo.h"
 #include "audiofile/WavLayout.h"
@@ -9,9 +10,6 @@
 #include <limits>
 #include <new>
 #include <sys/stat.h>
-#if defined(__SSE2__) || defined(_M_X64)
- #include <emmintrin.h>
-#endif
 
 namespace
 {
@@ -264,31 +262,13 @@ OpenedReader openCheckedReader (juce::AudioFormatManager& formatManager, const j
     return opened;
 }
 
-/** Whether any of the first count samples is NaN or infinite: x * 0 is 0
-    for every finite x and NaN otherwise, and a NaN stays in the sum. */
+/** Whether any of the first count samples is NaN or infinite. */
 bool hasNonFiniteSamples (const juce::AudioBuffer<float>& buffer, int count)
 {
-#if defined(__SSE2__) || defined(_M_X64)
-    const auto zero = _mm_setzero_ps();
-    auto sum = zero;
     for (int c = 0; c < buffer.getNumChannels(); ++c)
-    {
-        const auto* samples = buffer.getReadPointer (c);
-        int i = 0;
-        for (; i + 4 <= count; i += 4)
-            sum = _mm_add_ps (sum, _mm_mul_ps (_mm_loadu_ps (samples + i), zero));
-        for (; i < count; ++i)
-            if (! std::isfinite (samples[i]))
-                return true;
-    }
-    return _mm_movemask_ps (_mm_cmpunord_ps (sum, sum)) != 0;
-#else
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        for (int i = 0; i < count; ++i)
-            if (! std::isfinite (buffer.getSample (c, i)))
-                return true;
+        if (VectorKernels::anyNonFinite (buffer.getReadPointer (c), count))
+            return true;
     return false;
-#endif
 }
 
 /** Grows audio to hold at least needed samples, by half again, up to limit. */

@@ -80,7 +80,7 @@ juce::AudioBuffer<float> render (const Signal& s)
 }
 
 LoudnessAnalyzer::Measurements measureInPieces (const juce::AudioBuffer<float>& b, double rate, int pieceLength,
-                                                TruePeakMeter::Instructions instructions)
+                                                VectorKernels::Instructions instructions)
 {
     LoudnessMeter meter (b.getNumChannels(), rate, instructions);
     for (int start = 0; start < b.getNumSamples(); start += pieceLength)
@@ -112,7 +112,7 @@ TEST (AnalyzerMatchesReference, WholeBuffers)
     }
 }
 
-TEST (AnalyzerMatchesReference, PiecesOfOddSizesWithEitherInstructionSet)
+TEST (AnalyzerMatchesReference, PiecesOfOddSizesWithEveryInstructionSet)
 {
     for (const auto& s : signals())
     {
@@ -120,7 +120,8 @@ TEST (AnalyzerMatchesReference, PiecesOfOddSizesWithEitherInstructionSet)
         const auto lufs = ReferenceLoudness::integratedLUFS (b, s.rate);
         const auto peak = ReferenceLoudness::truePeakDBTP (b, s.rate);
 
-        for (auto instructions : { TruePeakMeter::Instructions::sse2, TruePeakMeter::Instructions::widestAvailable })
+        for (auto instructions : { VectorKernels::Instructions::baseline, VectorKernels::Instructions::widestAvailable,
+                                   VectorKernels::Instructions::plain })
             for (int piece : { 1, 7, 11, 12, 13, 4093, 8192, 65537 })
             {
                 if (piece < 100 && b.getNumSamples() > 30000)
@@ -141,7 +142,7 @@ TEST (AnalyzerMatchesReference, TinyPiecesOfALongerTrack)
     b.setSize (2, 48000, true);
     for (int piece : { 1, 11 })
     {
-        const auto m = measureInPieces (b, s.rate, piece, TruePeakMeter::Instructions::widestAvailable);
+        const auto m = measureInPieces (b, s.rate, piece, VectorKernels::Instructions::widestAvailable);
         EXPECT_NEAR (m.integratedLUFS, ReferenceLoudness::integratedLUFS (b, s.rate), toleranceLU) << piece;
         EXPECT_EQ (m.truePeakDBTP, ReferenceLoudness::truePeakDBTP (b, s.rate)) << piece;
     }

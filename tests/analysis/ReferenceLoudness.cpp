@@ -1,5 +1,7 @@
 #include "ReferenceLoudness.h"
 
+#include "ReferenceCoefficients.h"
+
 #include <array>
 #include <cmath>
 #include <vector>
@@ -8,43 +10,25 @@ namespace
 {
 constexpr double noValue = -120.0;
 
-struct Biquad
+/** One section of the filter, with its state. */
+struct Section
 {
-    double b0, b1, b2, a1, a2;
+    ReferenceCoefficients::Biquad c;
     double s1 = 0.0, s2 = 0.0;
 
     double process (double x)
     {
-        const auto y = b0 * x + s1;
-        s1 = b1 * x - a1 * y + s2;
-        s2 = b2 * x - a2 * y;
+        const auto y = c.b0 * x + s1;
+        s1 = c.b1 * x - c.a1 * y + s2;
+        s2 = c.b2 * x - c.a2 * y;
         return y;
     }
 };
 
-Biquad highShelf (double rate)
-{
-    const auto K = std::tan (5284.0785786476281 / rate);
-    const auto Q = 0.70717523695541962;
-    const auto Vh = 1.5848647011308556;
-    const auto Vb = 1.2587209302325617;
-    const auto a0 = 1.0 + K / Q + K * K;
-    return { (Vh + Vb * K / Q + K * K) / a0, 2.0 * (K * K - Vh) / a0, (Vh - Vb * K / Q + K * K) / a0,
-             2.0 * (K * K - 1.0) / a0, (1.0 - K / Q + K * K) / a0 };
-}
-
-Biquad highPass (double rate)
-{
-    const auto K = std::tan (119.8061151453059 / rate);
-    const auto Q = 0.50032703732387729;
-    const auto a0 = 1.0 + K / Q + K * K;
-    return { 1.0 / a0, -2.0 / a0, 1.0 / a0, 2.0 * (K * K - 1.0) / a0, (1.0 - K / Q + K * K) / a0 };
-}
-
 std::vector<double> kWeighted (const float* x, int length, double rate)
 {
-    auto shelf = highShelf (rate);
-    auto pass = highPass (rate);
+    Section shelf { ReferenceCoefficients::highShelf (rate) };
+    Section pass { ReferenceCoefficients::highPass (rate) };
     std::vector<double> y ((size_t) length);
     for (int i = 0; i < length; ++i)
         y[(size_t) i] = pass.process (shelf.process ((double) x[i]));
@@ -52,25 +36,6 @@ std::vector<double> kWeighted (const float* x, int length, double rate)
 }
 
 double loudnessOf (double power) { return -0.691 + 10.0 * std::log10 (power + 1e-12); }
-
-std::array<std::array<double, 12>, 4> interpolationPhases()
-{
-    const std::array<double, 12> p0 { 0.0017089843750, 0.0109863281250, -0.0196533203125, 0.0332031250000,
-                                      -0.0594482421875, 0.1373291015625, 0.9721679687500, -0.1022949218750,
-                                      0.0476074218750, -0.0266113281250, 0.0148925781250, -0.0083007812500 };
-    const std::array<double, 12> p2 { -0.0189208984375, 0.0330810546875, -0.0582275390625, 0.1015625000000,
-                                      -0.2003173828125, 0.7797851562500, 0.4650878906250, -0.1665039062500,
-                                      0.0891113281250, -0.0517578125000, 0.0292968750000, -0.0291748046875 };
-    std::array<std::array<double, 12>, 4> phases {};
-    phases[0] = p0;
-    phases[2] = p2;
-    for (size_t k = 0; k < 12; ++k)
-    {
-        phases[1][k] = p2[11 - k];
-        phases[3][k] = p0[11 - k];
-    }
-    return phases;
-}
 } // namespace
 
 namespace ReferenceLoudness
@@ -126,7 +91,7 @@ double truePeakDBTP (const juce::AudioBuffer<float>& buffer, double sampleRate)
     if (buffer.getNumChannels() < 1 || length < 1)
         return noValue;
 
-    const auto phases = interpolationPhases();
+    const auto phases = ReferenceCoefficients::interpolationPhases();
     std::vector<int> active { 0, 1, 2, 3 };
     if (sampleRate >= 176000.0)
         active.clear();
