@@ -1,8 +1,8 @@
 #include "StoredNameWav.h"
 
-#include "audiofile/WavLayout.h"
-
+#include "audiofile/RiffChunks.h"
 #include "audiofile/TrackDecoder.h"
+#include "audiofile/WavLayout.h"
 
 #include <cerrno>
 #include <cmath>
@@ -18,30 +18,14 @@
 namespace
 {
 constexpr char chunkId[] = "qeln";
-constexpr juce::int64 riffHeaderBytes = 12;
-constexpr juce::int64 chunkHeaderBytes = 8;
+using RiffChunks::chunkHeaderBytes;
+using RiffChunks::readRiffSize;
+using RiffChunks::riffHeaderBytes;
 constexpr juce::int64 maxRiffSize = 0xFFFFFFFFLL;
 constexpr size_t writeBufferBytes = 32768;
 constexpr size_t appendBufferBytes = 16384;
 
-// Real WAV files have a handful of chunks; a walk this long is a hostile file
-// made of empty chunks, which must not keep the message thread busy.
-constexpr int maxChunksWalked = 100000;
-
 constexpr juce::juce_wchar replacementCharacter = 0xFFFD;
-
-bool hasId (const char* bytes, const char* id) { return std::memcmp (bytes, id, 4) == 0; }
-
-/** The RIFF size field of a RIFF/WAVE file, or nothing for any other file. */
-std::optional<juce::uint32> readRiffSize (juce::InputStream& in)
-{
-    char header[riffHeaderBytes];
-    if (! in.setPosition (0) || in.read (header, (int) riffHeaderBytes) != (int) riffHeaderBytes)
-        return {};
-    if (! hasId (header, "RIFF") || ! hasId (header + 8, "WAVE"))
-        return {};
-    return juce::ByteOrder::littleEndianInt (header + 4);
-}
 
 /** Why the file cannot grow, found by trying to append one byte (the file
     is deleted afterwards anyway): streams report a short write as no error,
@@ -343,43 +327,25 @@ juce::String StoredNameWav::readStoredName (const juce::File& file, juce::AudioF
 
 std::optional<juce::String> StoredNameWav::readStoredNameChunk (const juce::File& file)
 {
-    juce::FileInputStream fileStream (file);
-    if (! fileStream.openedOk())
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
         return {};
 
-    const auto length = fileStream.getTotalLength();
-    juce::BufferedInputStream in (fileStream, 4096);
-    if (! readRiffSize (in))
-        return {};
-
-    // Sizes are unsigned 32-bit and positions 64-bit, so every step moves
-    // forward and the walk ends.
-    juce::int64 position = riffHeaderBytes;
-    for (int walked = 0; walked < maxChunksWalked && length - position >= chunkHeaderBytes; ++walked)
-    {
-        char header[chunkHeaderBytes];
-        if (! in.setPosition (position) || in.read (header, 4) != 4)
-            return {};
-        const auto size = in.read (header + 4, 4) == 4 ? juce::ByteOrder::littleEndianInt (header + 4) : 0u;
-        position += chunkHeaderBytes;
-        const auto remaining = length - position;
-
-        if (hasId (header, chunkId))
-        {
-            if ((juce::int64) size > remaining || size > maxNameBytes)
-                return juce::String();
-            std::vector<juce::uint8> payload (size);
-            if (size > 0 && in.read (payload.data(), (int) size) != (int) size)
-                return juce::String();
-            return decodePayload (payload.data(), payload.size());
-        }
-
-        const auto skip = (juce::int64) size + (juce::int64) (size & 1u);
-        if (skip > remaining)
-            return {};
-        position += skip;
-    }
-    return {};
+    const auto length = in.getTotalLength();
+    std::optional<juce::String> name;
+    RiffChunks::walk (in, [&] (const RiffChunks::Chunk& chunk, juce::InputStream& stream) {
+        if (! chunk.is (chunkId))
+            return true;
+        name = juce::String();
+        if ((juce::int64) chunk.size > length - chunk.payloadStart() || chunk.size > maxNameBytes)
+            return false;
+        std::vector<juce::uint8> payload (chunk.size);
+        if (chunk.size > 0 && stream.read (payload.data(), (int) chunk.size) != (int) chunk.size)
+            return false;
+        name = decodePayload (payload.data(), payload.size());
+        return false;
+    });
+    return name;
 }
 
 juce::String StoredNameWav::readNameFromMetadata (const juce::File& file, juce::AudioFormatManager& formatManager)
