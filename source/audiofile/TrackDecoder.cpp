@@ -1,6 +1,7 @@
 #include "audiofile/TrackDecoder.h"
 
 #include "audiofile/Float64WavReader.h"
+#include "audiofile/Id3v2Tag.h"
 #include "audiofile/LameGaplessInfo.h"
 #include "audiofile/WavLayout.h"
 
@@ -66,12 +67,7 @@ struct FlacLengthField
 
 std::optional<FlacLengthField> findFlacLengthField (juce::InputStream& in)
 {
-    juce::uint8 head[10] {};
-    if (! in.setPosition (0) || in.read (head, 10) != 10)
-        return {};
-    juce::int64 start = 0;
-    if (head[0] == 'I' && head[1] == 'D' && head[2] == '3')
-        start = 10 + ((juce::int64) (head[6] & 0x7F) << 21) + ((head[7] & 0x7F) << 14) + ((head[8] & 0x7F) << 7) + (head[9] & 0x7F);
+    const auto start = Id3v2Tag::totalBytes (in);
     juce::uint8 marker[8] {};
     if (! in.setPosition (start) || in.read (marker, 8) != 8 || std::memcmp (marker, "fLaC", 4) != 0
         || (marker[4] & 0x7F) != 0) // the first block must be STREAMINFO
