@@ -3,6 +3,7 @@
 #include "audiofile/RiffChunks.h"
 #include "audiofile/TrackDecoder.h"
 #include "audiofile/WavLayout.h"
+#include "base/Utf8.h"
 
 #include <cerrno>
 #include <cmath>
@@ -24,8 +25,6 @@ using RiffChunks::riffHeaderBytes;
 constexpr juce::int64 maxRiffSize = 0xFFFFFFFFLL;
 constexpr size_t writeBufferBytes = 32768;
 constexpr size_t appendBufferBytes = 16384;
-
-constexpr juce::juce_wchar replacementCharacter = 0xFFFD;
 
 /** Why the file cannot grow, found by trying to append one byte (the file
     is deleted afterwards anyway): streams report a short write as no error,
@@ -142,57 +141,6 @@ juce::MemoryBlock makeJunkChunk (juce::int64 payloadBytes)
     out.writeInt ((int) payloadBytes);
     out.writeRepeatedByte (0, (size_t) payloadBytes);
     return out.getMemoryBlock();
-}
-
-/** The first byte of an n-byte sequence and the range its second byte must be
-    in to be neither overlong, nor a surrogate, nor beyond U+10FFFF. */
-struct SequenceStart
-{
-    int length = 0;
-    juce::uint8 secondMin = 0x80, secondMax = 0xBF;
-    juce::juce_wchar initialBits = 0;
-};
-
-SequenceStart classifyLeadByte (juce::uint8 b)
-{
-    if (b >= 0xC2 && b <= 0xDF) return { 2, 0x80, 0xBF, (juce::juce_wchar) (b & 0x1F) };
-    if (b == 0xE0)              return { 3, 0xA0, 0xBF, (juce::juce_wchar) (b & 0x0F) };
-    if (b == 0xED)              return { 3, 0x80, 0x9F, (juce::juce_wchar) (b & 0x0F) };
-    if (b >= 0xE1 && b <= 0xEF) return { 3, 0x80, 0xBF, (juce::juce_wchar) (b & 0x0F) };
-    if (b == 0xF0)              return { 4, 0x90, 0xBF, (juce::juce_wchar) (b & 0x07) };
-    if (b >= 0xF1 && b <= 0xF3) return { 4, 0x80, 0xBF, (juce::juce_wchar) (b & 0x07) };
-    if (b == 0xF4)              return { 4, 0x80, 0x8F, (juce::juce_wchar) (b & 0x07) };
-    return {};
-}
-
-/** Decodes one character at bytes[i], never looking at or past bytes[size].
-    Returns the character and how many bytes it took (a broken sequence takes
-    its valid prefix and yields U+FFFD). */
-std::pair<juce::juce_wchar, size_t> decodeCharacter (const juce::uint8* bytes, size_t size, size_t i)
-{
-    const auto lead = bytes[i];
-    if (lead < 0x80)
-        return { lead == 0 ? replacementCharacter : (juce::juce_wchar) lead, 1 };
-
-    const auto start = classifyLeadByte (lead);
-    if (start.length == 0)
-        return { replacementCharacter, 1 };
-
-    auto value = start.initialBits;
-    size_t taken = 1;
-    for (int k = 1; k < start.length; ++k)
-    {
-        if (i + taken >= size)
-            return { replacementCharacter, taken };
-        const auto b = bytes[i + taken];
-        const auto lo = k == 1 ? start.secondMin : (juce::uint8) 0x80;
-        const auto hi = k == 1 ? start.secondMax : (juce::uint8) 0xBF;
-        if (b < lo || b > hi)
-            return { replacementCharacter, taken };
-        value = (value << 6) | (juce::juce_wchar) (b & 0x3F);
-        ++taken;
-    }
-    return { value, taken };
 }
 } // namespace
 
@@ -395,9 +343,11 @@ juce::String StoredNameWav::decodePayload (const void* data, size_t size)
     characters.reserve (size + 1);
     for (size_t i = 0; i < size;)
     {
-        const auto [character, taken] = decodeCharacter (bytes.data(), size, i);
-        characters.push_back (character);
-        i += taken;
+        const auto character = Utf8::decodeCharacter (bytes.data() + i, size - i);
+        // A NUL would cut the name short.
+        characters.push_back ((juce::juce_wchar) (character.codePoint == 0 ? Utf8::replacementCharacter
+                                                                           : character.codePoint));
+        i += character.length;
     }
     characters.push_back (0);
     return juce::String (juce::CharPointer_UTF32 (characters.data()));
