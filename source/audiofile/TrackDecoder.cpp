@@ -16,8 +16,6 @@
 
 namespace
 {
-constexpr juce::int64 maxSampleCount = std::numeric_limits<int>::max();
-
 // A compressed file cannot plausibly decode to more than this many samples per
 // byte (silence in FLAC is the extreme case); a header claiming more is corrupt.
 constexpr juce::int64 maxDecodedSamplesPerByte = 4096;
@@ -304,7 +302,8 @@ bool readToEnd (juce::AudioFormatReader& reader, bool lengthIsEstimate, juce::Au
                 juce::String& whyNot)
 {
     const auto channels = std::min ((int) reader.numChannels, 2);
-    const auto limit = lengthIsEstimate ? maxSampleCount : std::min (reader.lengthInSamples, maxSampleCount);
+    const auto limit = lengthIsEstimate ? TrackDecoder::maxSampleCount
+                                        : std::min (reader.lengthInSamples, TrackDecoder::maxSampleCount);
     // MP3 frames hold 384, 576 or 1152 samples: chunks of 192 end where a frame
     // does, so the chunk that fails at the end of the stream holds no audio.
     const auto chunk = lengthIsEstimate ? 192 : 65536;
