@@ -1,5 +1,6 @@
 #include "GatedLoudness.h"
 
+#include "base/Constants.h"
 #include <cmath>
 
 namespace
@@ -143,9 +144,8 @@ double GatedLoudness::blockPower (juce::int64 block) const
 
 double GatedLoudness::getIntegratedLUFS() const
 {
-    constexpr double noValue = -120.0;
     if (! valid || position < blockLength)
-        return noValue;
+        return quillane::noValue;
 
     const auto numBlocks = (position - blockLength) / hop + 1;
     std::vector<double> power ((size_t) numBlocks);
@@ -169,7 +169,7 @@ double GatedLoudness::getIntegratedLUFS() const
 
     const auto absoluteMean = gatedMean (-70.0);
     if (absoluteMean < 0.0)
-        return noValue;
+        return quillane::noValue;
     const auto finalMean = gatedMean (loudnessOf (absoluteMean) - 10.0);
-    return finalMean < 0.0 ? noValue : loudnessOf (finalMean);
+    return finalMean < 0.0 ? quillane::noValue : loudnessOf (finalMean);
 }

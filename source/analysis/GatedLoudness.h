@@ -27,7 +27,7 @@ public:
         c < numChannels given to the constructor). */
     void addPiece (const float* const* channels, int numSamples);
 
-    /** LUFS of everything fed so far, or -120 when it cannot be measured
+    /** LUFS of everything fed so far, or quillane::noValue when it cannot be measured
         (bad rate, no channel, shorter than one 400 ms block, all gated). */
     double getIntegratedLUFS() const;
 

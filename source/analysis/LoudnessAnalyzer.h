@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Constants.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <functional>
@@ -7,17 +9,17 @@
 /** Integrated loudness (BS.1770 K-weighting, two-stage gating) and true peak
     (BS.1770-4 Annex 2 interpolation) of a whole buffer. Stateless: callable
     from any thread, as long as the caller keeps the buffer unchanged meanwhile.
-    Both return -120 for "no value". For a track too long to hold, feed a
+    Both return noValue when there is none. For a track too long to hold, feed a
     LoudnessMeter piece by piece: it runs the same code.
 */
 struct LoudnessAnalyzer
 {
     /** Polled every 131072 samples or so; true abandons the
-        measurement (the result is then -120). May be polled from a second
+        measurement (the result is then noValue). May be polled from a second
         thread the measurement starts, never from two at once. */
     using ShouldStop = std::function<bool()>;
 
-    static constexpr double noValue = -120.0;
+    static constexpr double noValue = quillane::noValue;
 
     struct Measurements
     {
@@ -31,7 +33,7 @@ struct LoudnessAnalyzer
                                        const ShouldStop& shouldStop = {});
 
     /** Both at once, the true peak on a second thread beside the loudness.
-        Stopped: both are -120. */
+        Stopped: both are noValue. */
     static Measurements measure (const juce::AudioBuffer<float>& buffer, double sampleRate,
                                  const ShouldStop& shouldStop = {});
 };

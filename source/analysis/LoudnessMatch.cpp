@@ -5,12 +5,12 @@
 
 namespace
 {
-constexpr double noValue = -120.0;
 constexpr double targetPeakDb = -0.1;
 
-bool isMeasured (const MatchTrack& t) { return t.loaded && t.lufs > noValue; }
+bool isMeasured (const MatchTrack& t) { return t.loaded && t.lufs > quillane::noValue; }
 
-double highestPredictedPeak (const std::array<MatchTrack, 10>& tracks, const std::array<double, 10>& gainDb)
+double highestPredictedPeak (const std::array<MatchTrack, quillane::numRows>& tracks,
+                             const std::array<double, quillane::numRows>& gainDb)
 {
     double peak = -200.0;
     for (size_t i = 0; i < tracks.size(); ++i)
@@ -20,7 +20,7 @@ double highestPredictedPeak (const std::array<MatchTrack, 10>& tracks, const std
 }
 } // namespace
 
-MatchResult computeLoudnessMatch (const std::array<MatchTrack, 10>& tracks)
+MatchResult computeLoudnessMatch (const std::array<MatchTrack, quillane::numRows>& tracks)
 {
     MatchResult result;
 
@@ -51,7 +51,7 @@ MatchResult computeLoudnessMatch (const std::array<MatchTrack, 10>& tracks)
         if (tracks[i].loaded)
             result.gainDb[i] += shift;
 
-    result.matchedLufs = anyMeasured ? reference + shift : noValue;
+    result.matchedLufs = anyMeasured ? reference + shift : quillane::noValue;
 
     for (size_t i = 0; i < tracks.size(); ++i)
     {

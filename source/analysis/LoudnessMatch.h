@@ -1,24 +1,26 @@
 #pragma once
 
+#include "base/Constants.h"
+
 #include <array>
 
 /** What the match needs to know of one track. */
 struct MatchTrack
 {
     bool loaded = false;
-    double lufs = -120.0;
-    double truePeakDb = -120.0;
+    double lufs = quillane::noValue;
+    double truePeakDb = quillane::noValue;
 };
 
 /** Gains that put every track at one integrated loudness with the loudest
     predicted true peak at -0.1 dBTP. */
 struct MatchResult
 {
-    std::array<float, 10> gains {};      // linear, 0 for empty tracks
-    std::array<double, 10> gainDb {};    // per track, 0 for empty tracks
+    std::array<float, quillane::numRows> gains {};      // linear, 0 for empty tracks
+    std::array<double, quillane::numRows> gainDb {};    // per track, 0 for empty tracks
     float ceiling = 1.0f;
-    double matchedLufs = -120.0;
+    double matchedLufs = quillane::noValue;
 };
 
 /** Pure function of the tracks' measurements; callable from any thread. */
-MatchResult computeLoudnessMatch (const std::array<MatchTrack, 10>& tracks);
+MatchResult computeLoudnessMatch (const std::array<MatchTrack, quillane::numRows>& tracks);

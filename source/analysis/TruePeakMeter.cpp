@@ -1,5 +1,6 @@
 #include "TruePeakMeter.h"
 
+#include "base/Constants.h"
 #include <algorithm>
 #include <cmath>
 
@@ -151,5 +152,5 @@ float TruePeakMeter::getMaximum() const
 double TruePeakMeter::getTruePeakDBTP() const
 {
     const auto maximum = getMaximum();
-    return maximum > 0.0f ? 20.0 * std::log10 ((double) maximum) : -120.0;
+    return maximum > 0.0f ? 20.0 * std::log10 ((double) maximum) : quillane::noValue;
 }

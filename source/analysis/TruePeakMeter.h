@@ -34,7 +34,7 @@ public:
     /** The largest sample or interpolated magnitude so far, over all channels. */
     float getMaximum() const;
 
-    /** getMaximum() in dBTP, or -120 when it is 0 (silence or nothing fed). */
+    /** getMaximum() in dBTP, or quillane::noValue when it is 0 (silence or nothing fed). */
     double getTruePeakDBTP() const;
 
     int getNumChannels() const { return (int) channels.size(); }

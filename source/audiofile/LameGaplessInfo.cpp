@@ -1,5 +1,7 @@
 #include "audiofile/LameGaplessInfo.h"
 
+#include "audiofile/Id3v2Tag.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -7,22 +9,10 @@ namespace
 {
 // Tags and junk before the first frame are skipped, but only this far.
 constexpr int maxSyncSearchBytes = 65536;
-constexpr int id3HeaderBytes = 10;
 
 juce::uint32 bigEndian32 (const juce::uint8* p)
 {
     return ((juce::uint32) p[0] << 24) | ((juce::uint32) p[1] << 16) | ((juce::uint32) p[2] << 8) | p[3];
-}
-
-/** Where the first frame may start: after an ID3v2 tag, if there is one. */
-juce::int64 skipId3v2 (juce::InputStream& in)
-{
-    juce::uint8 h[id3HeaderBytes];
-    if (! in.setPosition (0) || in.read (h, id3HeaderBytes) != id3HeaderBytes || std::memcmp (h, "ID3", 3) != 0)
-        return 0;
-    const auto size = ((juce::int64) (h[6] & 0x7F) << 21) | ((h[7] & 0x7F) << 14) | ((h[8] & 0x7F) << 7) | (h[9] & 0x7F);
-    const auto footer = (h[5] & 0x10) != 0 ? id3HeaderBytes : 0;
-    return id3HeaderBytes + size + footer;
 }
 
 struct FrameHeader
@@ -69,7 +59,7 @@ std::optional<juce::int64> findFirstFrame (juce::InputStream& in, juce::int64 fr
 std::optional<LameGaplessInfo> LameGaplessInfo::read (juce::InputStream& in)
 {
     FrameHeader header;
-    const auto frameStart = findFirstFrame (in, skipId3v2 (in), header);
+    const auto frameStart = findFirstFrame (in, Id3v2Tag::totalBytes (in), header);
     if (! frameStart)
         return {};
 

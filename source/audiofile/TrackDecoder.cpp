@@ -2,6 +2,7 @@
 
 #include "analysis/VectorKernels.h"
 #include "audiofile/Float64WavReader.h"
+#include "audiofile/Id3v2Tag.h"
 #include "audiofile/LameGaplessInfo.h"
 #include "audiofile/WavLayout.h"
 
@@ -13,8 +14,6 @@
 
 namespace
 {
-constexpr juce::int64 maxSampleCount = std::numeric_limits<int>::max();
-
 // A compressed file cannot plausibly decode to more than this many samples per
 // byte (silence in FLAC is the extreme case); a header claiming more is corrupt.
 constexpr juce::int64 maxDecodedSamplesPerByte = 4096;
@@ -64,12 +63,7 @@ struct FlacLengthField
 
 std::optional<FlacLengthField> findFlacLengthField (juce::InputStream& in)
 {
-    juce::uint8 head[10] {};
-    if (! in.setPosition (0) || in.read (head, 10) != 10)
-        return {};
-    juce::int64 start = 0;
-    if (head[0] == 'I' && head[1] == 'D' && head[2] == '3')
-        start = 10 + ((juce::int64) (head[6] & 0x7F) << 21) + ((head[7] & 0x7F) << 14) + ((head[8] & 0x7F) << 7) + (head[9] & 0x7F);
+    const auto start = Id3v2Tag::totalBytes (in);
     juce::uint8 marker[8] {};
     if (! in.setPosition (start) || in.read (marker, 8) != 8 || std::memcmp (marker, "fLaC", 4) != 0
         || (marker[4] & 0x7F) != 0) // the first block must be STREAMINFO
@@ -288,7 +282,8 @@ bool readToEnd (juce::AudioFormatReader& reader, bool lengthIsEstimate, juce::Au
                 juce::String& whyNot)
 {
     const auto channels = std::min ((int) reader.numChannels, 2);
-    const auto limit = lengthIsEstimate ? maxSampleCount : std::min (reader.lengthInSamples, maxSampleCount);
+    const auto limit = lengthIsEstimate ? TrackDecoder::maxSampleCount
+                                        : std::min (reader.lengthInSamples, TrackDecoder::maxSampleCount);
     // MP3 frames hold 384, 576 or 1152 samples: chunks of 192 end where a frame
     // does, so the chunk that fails at the end of the stream holds no audio.
     const auto chunk = lengthIsEstimate ? 192 : 65536;

@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <limits>
 #include <optional>
 
 /** A whole audio file decoded to float: at most two channels, every sample finite. */
@@ -26,6 +27,8 @@ namespace TrackDecoder
 constexpr double minSampleRate = 8000.0;
 /** Rates above this are refused as corrupt headers. */
 constexpr double maxSampleRate = 1536000.0;
+/** The longest track, decoded or resampled: buffers count samples in an int. */
+constexpr juce::int64 maxSampleCount = std::numeric_limits<int>::max();
 
 /** Decodes the file, or returns nothing when it cannot be read, claims more
     audio than the file can hold, or does not fit a 32-bit sample count.

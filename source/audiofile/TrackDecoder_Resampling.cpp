@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 #include <memory>
 #include <new>
 #include <system_error>
@@ -14,8 +13,6 @@
 
 namespace
 {
-constexpr juce::int64 maxSampleCount = std::numeric_limits<int>::max();
-
 // libsoxr does not check its own allocations (filter tables and buffers, a
 // few megabytes) and crashes when one fails: it is called only when this
 // much memory can be had, and given back to it.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Constants.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <functional>
@@ -16,8 +18,8 @@ struct PreparedTrack
     juce::AudioBuffer<float> buffer; // at the host rate
     juce::String fileName;
     std::vector<float> peaks;
-    double lufs = -120.0;
-    double truePeakDb = -120.0;
+    double lufs = quillane::noValue;
+    double truePeakDb = quillane::noValue;
     juce::String warning; // what was wrong with a file that still decoded (TrackDecoder's)
 };
 

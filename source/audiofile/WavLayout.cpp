@@ -1,16 +1,11 @@
 #include "audiofile/WavLayout.h"
 
+#include "audiofile/RiffChunks.h"
+
 #include <algorithm>
-#include <cstring>
 
 namespace
 {
-constexpr juce::int64 riffHeaderBytes = 12;
-constexpr juce::int64 chunkHeaderBytes = 8;
-// Real files have a handful of chunks before the audio; a hostile file of
-// empty chunks must not keep the walk going.
-constexpr int maxChunksBeforeData = 1000;
-
 juce::uint32 capped (juce::int64 size) { return (juce::uint32) juce::jlimit ((juce::int64) 0, (juce::int64) 0xFFFFFFFF, size); }
 constexpr int plainFormatBytes = 16;
 constexpr int extensibleFormatBytes = 40;
@@ -33,57 +28,32 @@ void readFormat (juce::InputStream& in, juce::uint32 size, WavLayout& layout)
     layout.floatingPoint = tag == floatTag;
 }
 /** The chunks JUCE's WAV reader allocates as large as they claim to be. */
-bool isReadIntoMemoryByJuce (const char* id)
+bool isReadIntoMemoryByJuce (const RiffChunks::Chunk& chunk)
 {
     for (const auto* name : { "bext", "smpl", "inst", "INST", "cue " })
-        if (std::memcmp (id, name, 4) == 0)
+        if (chunk.is (name))
             return true;
     return false;
-}
-
-/** Reads a RIFF/WAVE header, then calls visit (id, size, position) for each
-    chunk header in turn, the stream just past it, until visit returns false
-    or the chunks run out. False when the stream is no RIFF/WAVE stream or a
-    header cannot be read. */
-template <typename Visit>
-bool walkChunks (juce::InputStream& in, juce::uint32& riffSize, Visit&& visit)
-{
-    char header[riffHeaderBytes];
-    if (! in.setPosition (0) || in.read (header, (int) riffHeaderBytes) != (int) riffHeaderBytes)
-        return false;
-    if (std::memcmp (header, "RIFF", 4) != 0 || std::memcmp (header + 8, "WAVE", 4) != 0)
-        return false;
-    riffSize = juce::ByteOrder::littleEndianInt (header + 4);
-
-    const auto fileLength = in.getTotalLength();
-    auto position = riffHeaderBytes;
-    for (int walked = 0; walked < maxChunksBeforeData && fileLength - position >= chunkHeaderBytes; ++walked)
-    {
-        char chunk[chunkHeaderBytes];
-        if (! in.setPosition (position) || in.read (chunk, (int) chunkHeaderBytes) != (int) chunkHeaderBytes)
-            return false;
-        const auto size = juce::ByteOrder::littleEndianInt (chunk + 4);
-        if (! visit (chunk, size, position))
-            return true;
-        position += chunkHeaderBytes + (juce::int64) size + (juce::int64) (size & 1u);
-    }
-    return true;
 }
 } // namespace
 
 std::optional<WavLayout> WavLayout::read (juce::InputStream& in)
 {
+    const auto riffSize = RiffChunks::readRiffSize (in);
+    if (! riffSize)
+        return {};
     WavLayout layout;
     layout.fileLength = in.getTotalLength();
+    layout.riffSize = *riffSize;
     auto found = false;
-    const auto walked = walkChunks (in, layout.riffSize, [&] (const char* id, juce::uint32 size, juce::int64 position) {
-        if (std::memcmp (id, "fmt ", 4) == 0)
-            readFormat (in, size, layout);
-        else if (std::memcmp (id, "data", 4) == 0)
+    const auto walked = RiffChunks::walk (in, [&] (const RiffChunks::Chunk& chunk, juce::InputStream& stream) {
+        if (chunk.is ("fmt "))
+            readFormat (stream, chunk.size, layout);
+        else if (chunk.is ("data"))
         {
-            layout.dataSizeOffset = position + 4;
-            layout.dataSize = size;
-            layout.dataStart = position + chunkHeaderBytes;
+            layout.dataSizeOffset = chunk.position + 4;
+            layout.dataSize = chunk.size;
+            layout.dataStart = chunk.payloadStart();
             found = true;
             return false;
         }
@@ -97,15 +67,14 @@ std::optional<WavLayout> WavLayout::read (juce::InputStream& in)
 bool WavLayout::hasOversizedMetadataChunk (juce::InputStream& in)
 {
     const auto fileLength = in.getTotalLength();
-    juce::uint32 riffSize = 0;
     auto oversizedChunk = false;
-    walkChunks (in, riffSize, [&] (const char* id, juce::uint32 size, juce::int64 position) {
-        const auto oversized = (juce::int64) size > fileLength - position - chunkHeaderBytes + 1;
+    RiffChunks::walk (in, [&] (const RiffChunks::Chunk& chunk, juce::InputStream&) {
+        const auto oversized = (juce::int64) chunk.size > fileLength - chunk.payloadStart() + 1;
         // The audio's own size may be unknown or cut short (other checks judge
         // it); past such a data chunk there are no chunk headers to read.
-        if (std::memcmp (id, "data", 4) == 0 && (size == 0 || oversized))
+        if (chunk.is ("data") && (chunk.size == 0 || oversized))
             return false;
-        oversizedChunk = oversized && isReadIntoMemoryByJuce (id);
+        oversizedChunk = oversized && isReadIntoMemoryByJuce (chunk);
         return ! oversizedChunk;
     });
     return oversizedChunk;

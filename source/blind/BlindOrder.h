@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Constants.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -8,7 +10,7 @@
     the editor and the command-line export draw it the same way. */
 struct BlindOrder
 {
-    static constexpr int numRows = 10;
+    static constexpr int numRows = quillane::numRows;
 
     /** Rows of empty slots map to themselves; the rows of the loaded slots get
         those slots in an order drawn by a Fisher-Yates shuffle on random. */

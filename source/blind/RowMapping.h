@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Constants.h"
+
 #include <array>
 #include <vector>
 
@@ -8,7 +10,7 @@
     in use only while it holds ten entries; otherwise row r shows slot r. */
 struct RowMapping
 {
-    static constexpr int numRows = 10;
+    static constexpr int numRows = quillane::numRows;
     using LoadedFlags = std::array<bool, numRows>;
 
     /** The slot behind a row. */

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Constants.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
@@ -12,7 +14,7 @@
 */
 struct FileSlot
 {
-    static constexpr double noValue = -120.0;
+    static constexpr double noValue = quillane::noValue;
     static constexpr int numPeaks = 512;
 
     juce::AudioBuffer<float> sourceBuffer;

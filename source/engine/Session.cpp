@@ -1,6 +1,7 @@
 #include "engine/Session.h"
 
 #include "audiofile/TrackDecoder.h"
+#include "blind/BlindOrder.h"
 #include "export/StoredNameWav.h"
 
 #include <cmath>
@@ -278,6 +279,15 @@ int Session::countLoadedSlots() const
     return count;
 }
 
+std::array<bool, Session::numSlots> Session::loadedFlags() const
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    std::array<bool, numSlots> loaded {};
+    for (size_t i = 0; i < loaded.size(); ++i)
+        loaded[i] = slots[i].loaded;
+    return loaded;
+}
+
 //==============================================================================
 void Session::loadFileIntoSlot (int slotIndex, const juce::File& file)
 {
@@ -465,6 +475,16 @@ juce::String Session::readStoredName (const juce::File& file)
 {
     QUILLANE_ASSERT_THREAD (controlThread);
     return StoredNameWav::readStoredName (file, formatManager);
+}
+
+void Session::drawBlindOrder (std::optional<juce::int64> seed)
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    juce::Random random;
+    if (seed)
+        random.setSeed (*seed);
+    const auto order = BlindOrder::makeBlindPermutation (loadedFlags(), random);
+    blindOrder.assign (order.begin(), order.end());
 }
 
 void Session::reset()

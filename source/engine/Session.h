@@ -12,6 +12,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 /** One comparison: the ten slots, the transport, the gains, the loudness match,
@@ -83,6 +84,8 @@ public:
                                                   const std::vector<juce::File>& files);
     void clearSlot (int slotIndex);
     int countLoadedSlots() const;
+    /** Which slots hold a track. Control thread. */
+    std::array<bool, numSlots> loadedFlags() const;
 
     //==============================================================================
     // Analysis. Control thread, except computeMatch (analysis thread).
@@ -103,6 +106,11 @@ public:
         blind mode off, every position at the start, no export name. Keeps
         "Play from Start". Control thread. */
     void reset();
+
+    /** A new blind order for the loaded slots, into blindOrder: drawn from
+        the system's randomness, or from seed when one is given, so that one
+        seed always gives the same letters. Control thread. */
+    void drawBlindOrder (std::optional<juce::int64> seed = std::nullopt);
 
     /** True on the thread that may call the operations above. */
     bool isControlThread() const { return controlThread.isCurrent(); }

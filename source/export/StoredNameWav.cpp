@@ -1,8 +1,9 @@
 #include "StoredNameWav.h"
 
-#include "audiofile/WavLayout.h"
-
+#include "audiofile/RiffChunks.h"
 #include "audiofile/TrackDecoder.h"
+#include "audiofile/WavLayout.h"
+#include "base/Utf8.h"
 
 #include <cerrno>
 #include <cmath>
@@ -18,30 +19,12 @@
 namespace
 {
 constexpr char chunkId[] = "qeln";
-constexpr juce::int64 riffHeaderBytes = 12;
-constexpr juce::int64 chunkHeaderBytes = 8;
+using RiffChunks::chunkHeaderBytes;
+using RiffChunks::readRiffSize;
+using RiffChunks::riffHeaderBytes;
 constexpr juce::int64 maxRiffSize = 0xFFFFFFFFLL;
 constexpr size_t writeBufferBytes = 32768;
 constexpr size_t appendBufferBytes = 16384;
-
-// Real WAV files have a handful of chunks; a walk this long is a hostile file
-// made of empty chunks, which must not keep the message thread busy.
-constexpr int maxChunksWalked = 100000;
-
-constexpr juce::juce_wchar replacementCharacter = 0xFFFD;
-
-bool hasId (const char* bytes, const char* id) { return std::memcmp (bytes, id, 4) == 0; }
-
-/** The RIFF size field of a RIFF/WAVE file, or nothing for any other file. */
-std::optional<juce::uint32> readRiffSize (juce::InputStream& in)
-{
-    char header[riffHeaderBytes];
-    if (! in.setPosition (0) || in.read (header, (int) riffHeaderBytes) != (int) riffHeaderBytes)
-        return {};
-    if (! hasId (header, "RIFF") || ! hasId (header + 8, "WAVE"))
-        return {};
-    return juce::ByteOrder::littleEndianInt (header + 4);
-}
 
 /** Why the file cannot grow, found by trying to append one byte (the file
     is deleted afterwards anyway): streams report a short write as no error,
@@ -158,57 +141,6 @@ juce::MemoryBlock makeJunkChunk (juce::int64 payloadBytes)
     out.writeInt ((int) payloadBytes);
     out.writeRepeatedByte (0, (size_t) payloadBytes);
     return out.getMemoryBlock();
-}
-
-/** The first byte of an n-byte sequence and the range its second byte must be
-    in to be neither overlong, nor a surrogate, nor beyond U+10FFFF. */
-struct SequenceStart
-{
-    int length = 0;
-    juce::uint8 secondMin = 0x80, secondMax = 0xBF;
-    juce::juce_wchar initialBits = 0;
-};
-
-SequenceStart classifyLeadByte (juce::uint8 b)
-{
-    if (b >= 0xC2 && b <= 0xDF) return { 2, 0x80, 0xBF, (juce::juce_wchar) (b & 0x1F) };
-    if (b == 0xE0)              return { 3, 0xA0, 0xBF, (juce::juce_wchar) (b & 0x0F) };
-    if (b == 0xED)              return { 3, 0x80, 0x9F, (juce::juce_wchar) (b & 0x0F) };
-    if (b >= 0xE1 && b <= 0xEF) return { 3, 0x80, 0xBF, (juce::juce_wchar) (b & 0x0F) };
-    if (b == 0xF0)              return { 4, 0x90, 0xBF, (juce::juce_wchar) (b & 0x07) };
-    if (b >= 0xF1 && b <= 0xF3) return { 4, 0x80, 0xBF, (juce::juce_wchar) (b & 0x07) };
-    if (b == 0xF4)              return { 4, 0x80, 0x8F, (juce::juce_wchar) (b & 0x07) };
-    return {};
-}
-
-/** Decodes one character at bytes[i], never looking at or past bytes[size].
-    Returns the character and how many bytes it took (a broken sequence takes
-    its valid prefix and yields U+FFFD). */
-std::pair<juce::juce_wchar, size_t> decodeCharacter (const juce::uint8* bytes, size_t size, size_t i)
-{
-    const auto lead = bytes[i];
-    if (lead < 0x80)
-        return { lead == 0 ? replacementCharacter : (juce::juce_wchar) lead, 1 };
-
-    const auto start = classifyLeadByte (lead);
-    if (start.length == 0)
-        return { replacementCharacter, 1 };
-
-    auto value = start.initialBits;
-    size_t taken = 1;
-    for (int k = 1; k < start.length; ++k)
-    {
-        if (i + taken >= size)
-            return { replacementCharacter, taken };
-        const auto b = bytes[i + taken];
-        const auto lo = k == 1 ? start.secondMin : (juce::uint8) 0x80;
-        const auto hi = k == 1 ? start.secondMax : (juce::uint8) 0xBF;
-        if (b < lo || b > hi)
-            return { replacementCharacter, taken };
-        value = (value << 6) | (juce::juce_wchar) (b & 0x3F);
-        ++taken;
-    }
-    return { value, taken };
 }
 } // namespace
 
@@ -343,43 +275,25 @@ juce::String StoredNameWav::readStoredName (const juce::File& file, juce::AudioF
 
 std::optional<juce::String> StoredNameWav::readStoredNameChunk (const juce::File& file)
 {
-    juce::FileInputStream fileStream (file);
-    if (! fileStream.openedOk())
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
         return {};
 
-    const auto length = fileStream.getTotalLength();
-    juce::BufferedInputStream in (fileStream, 4096);
-    if (! readRiffSize (in))
-        return {};
-
-    // Sizes are unsigned 32-bit and positions 64-bit, so every step moves
-    // forward and the walk ends.
-    juce::int64 position = riffHeaderBytes;
-    for (int walked = 0; walked < maxChunksWalked && length - position >= chunkHeaderBytes; ++walked)
-    {
-        char header[chunkHeaderBytes];
-        if (! in.setPosition (position) || in.read (header, 4) != 4)
-            return {};
-        const auto size = in.read (header + 4, 4) == 4 ? juce::ByteOrder::littleEndianInt (header + 4) : 0u;
-        position += chunkHeaderBytes;
-        const auto remaining = length - position;
-
-        if (hasId (header, chunkId))
-        {
-            if ((juce::int64) size > remaining || size > maxNameBytes)
-                return juce::String();
-            std::vector<juce::uint8> payload (size);
-            if (size > 0 && in.read (payload.data(), (int) size) != (int) size)
-                return juce::String();
-            return decodePayload (payload.data(), payload.size());
-        }
-
-        const auto skip = (juce::int64) size + (juce::int64) (size & 1u);
-        if (skip > remaining)
-            return {};
-        position += skip;
-    }
-    return {};
+    const auto length = in.getTotalLength();
+    std::optional<juce::String> name;
+    RiffChunks::walk (in, [&] (const RiffChunks::Chunk& chunk, juce::InputStream& stream) {
+        if (! chunk.is (chunkId))
+            return true;
+        name = juce::String();
+        if ((juce::int64) chunk.size > length - chunk.payloadStart() || chunk.size > maxNameBytes)
+            return false;
+        std::vector<juce::uint8> payload (chunk.size);
+        if (chunk.size > 0 && stream.read (payload.data(), (int) chunk.size) != (int) chunk.size)
+            return false;
+        name = decodePayload (payload.data(), payload.size());
+        return false;
+    });
+    return name;
 }
 
 juce::String StoredNameWav::readNameFromMetadata (const juce::File& file, juce::AudioFormatManager& formatManager)
@@ -429,9 +343,11 @@ juce::String StoredNameWav::decodePayload (const void* data, size_t size)
     characters.reserve (size + 1);
     for (size_t i = 0; i < size;)
     {
-        const auto [character, taken] = decodeCharacter (bytes.data(), size, i);
-        characters.push_back (character);
-        i += taken;
+        const auto character = Utf8::decodeCharacter (bytes.data() + i, size - i);
+        // A NUL would cut the name short.
+        characters.push_back ((juce::juce_wchar) (character.codePoint == 0 ? Utf8::replacementCharacter
+                                                                           : character.codePoint));
+        i += character.length;
     }
     characters.push_back (0);
     return juce::String (juce::CharPointer_UTF32 (characters.data()));

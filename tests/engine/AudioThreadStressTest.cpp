@@ -169,14 +169,6 @@ juce::Array<juce::File> writeTrackFiles (const fixtures::TempFolder& temp)
     return files;
 }
 
-int firstLoadedSlot (const Session& p)
-{
-    for (int i = 0; i < Session::numSlots; ++i)
-        if (p.slots[(size_t) i].loaded)
-            return i;
-    return -1;
-}
-
 /** One random change, as a user (or several) might make it. */
 void makeRandomChange (Session& p, const juce::Array<juce::File>& files, juce::Random& random)
 {
@@ -213,7 +205,7 @@ void holdStillForVerification (Session& p, Shared& shared, int round)
     if (round % 2 == 1)
         p.startAnalysis (AnalysisTask::Match);
     waitForMatchToFinish (p);
-    const auto slot = firstLoadedSlot (p);
+    const auto slot = p.lowestLoadedSlot();
     if (slot < 0)
         return;
     p.selectSlot (slot);

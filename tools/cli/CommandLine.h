@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Constants.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -16,7 +18,7 @@ struct CommandLine
         exportSet
     };
 
-    static constexpr int maxExportFiles = 10;
+    static constexpr int maxExportFiles = quillane::numRows;
     static constexpr double defaultExportRate = 48000.0;
 
     Command command = Command::help;

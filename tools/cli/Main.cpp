@@ -7,7 +7,6 @@
 #include "audiofile/TrackLoader.h"
 #include "analysis/LoudnessAnalyzer.h"
 #include "analysis/LoudnessMeter.h"
-#include "blind/BlindOrder.h"
 #include "export/ExportWriter.h"
 
 #include <cmath>
@@ -261,19 +260,6 @@ bool runMatch (Session& session)
     return false;
 }
 
-void shuffleBehindLetters (Session& session, std::optional<juce::int64> seed)
-{
-    std::array<bool, BlindOrder::numRows> loaded {};
-    for (size_t i = 0; i < loaded.size(); ++i)
-        loaded[i] = session.slots[i].loaded;
-    // Seeded from the system, as blind mode's is, unless a seed is asked for.
-    juce::Random random;
-    if (seed)
-        random.setSeed (*seed);
-    const auto order = BlindOrder::makeBlindPermutation (loaded, random);
-    session.blindOrder.assign (order.begin(), order.end());
-}
-
 bool prepareOutFolder (const juce::String& path, const juce::File& folder)
 {
     if (folder.existsAsFile())
@@ -304,7 +290,7 @@ int runExport (const CommandLine& commandLine)
     if (! prepareOutFolder (commandLine.outFolder, folder))
         return exitFailure;
 
-    shuffleBehindLetters (session, commandLine.seed);
+    session.drawBlindOrder (commandLine.seed);
     session.exportName = commandLine.name;
     const auto result = ExportWriter::writeFiles (session, folder);
 

@@ -1,5 +1,7 @@
 #include "SnapshotOptions.h"
 
+#include "base/Constants.h"
+
 const char* SnapshotOptions::usage()
 {
     return "usage: quillane-snapshot --out FILE.png [--zoom Z] [--dark] [--blind] [--show-waveforms]\n"
@@ -138,7 +140,7 @@ std::optional<SnapshotOptions> SnapshotOptions::parse (const juce::StringArray& 
         error = "--decode-file needs --panel decode";
         return std::nullopt;
     }
-    if (options.audioFiles.size() > 10)
+    if (options.audioFiles.size() > quillane::numRows)
     {
         error = "at most ten audio files";
         return std::nullopt;

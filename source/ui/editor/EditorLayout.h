@@ -1,17 +1,20 @@
 #pragma once
 
+#include "base/Constants.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <vector>
 
 /** Where the editor's children go, for an editor of a given size and number
-    of lanes. Positions come from a design space 1478 units wide: with W the
-    editor's width, s = W / 1478 and a length v becomes v * s truncated. */
+    of lanes. Positions come from a design space designWidth units wide: with
+    W the editor's width, s = W / designWidth and a length v becomes v * s
+    truncated. */
 struct EditorLayout
 {
-    static constexpr float designWidth = 1478.0f;
+    static constexpr float designWidth = quillane::designWidth;
     static constexpr int minLanes = 2;
-    static constexpr int maxLanes = 10;
+    static constexpr int maxLanes = quillane::numRows;
 
     /** The size rule: width 739 x zoom, and a height that grows by 40 x zoom
         per lane beyond two. */

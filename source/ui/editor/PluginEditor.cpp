@@ -2,7 +2,6 @@
 
 #include "ui/editor/EditorLayout.h"
 #include "blind/RowMapping.h"
-#include "blind/BlindOrder.h"
 #include "ui/theme/ThemeFont.h"
 #include "ui/theme/ThemePalette.h"
 
@@ -41,7 +40,7 @@ QuillaneAudioProcessorEditor::QuillaneAudioProcessorEditor (QuillaneAudioProcess
     setInfoTexts();
 
     lanes.clear();
-    const auto numLanes = RowMapping::lanesToShow (audioProcessor.session.blindOrder, loadedFlags());
+    const auto numLanes = RowMapping::lanesToShow (audioProcessor.session.blindOrder, audioProcessor.session.loadedFlags());
     for (int i = 0; i < numLanes; ++i)
         addLaneComponent (i);
 
@@ -230,14 +229,6 @@ void QuillaneAudioProcessorEditor::refreshAllColours()
 }
 
 //==============================================================================
-std::array<bool, Session::numSlots> QuillaneAudioProcessorEditor::loadedFlags() const
-{
-    std::array<bool, Session::numSlots> loaded {};
-    for (size_t i = 0; i < loaded.size(); ++i)
-        loaded[i] = audioProcessor.session.slots[i].loaded;
-    return loaded;
-}
-
 int QuillaneAudioProcessorEditor::slotFor (int row) const
 {
     return RowMapping::slotForRow (audioProcessor.session.blindOrder, row);
@@ -416,7 +407,7 @@ void QuillaneAudioProcessorEditor::loadFileIntoRow (int row, const juce::File& f
 
 void QuillaneAudioProcessorEditor::loadFilesIntoFreeRows (const juce::Array<juce::File>& files)
 {
-    const auto spread = RowMapping::spreadFiles (audioProcessor.session.blindOrder, loadedFlags(), (int) lanes.size(),
+    const auto spread = RowMapping::spreadFiles (audioProcessor.session.blindOrder, audioProcessor.session.loadedFlags(), (int) lanes.size(),
                                                  files.size());
     while ((int) lanes.size() < spread.numLanes)
         addLaneComponent ((int) lanes.size());
@@ -446,17 +437,10 @@ void QuillaneAudioProcessorEditor::selectRow (int row)
 }
 
 //==============================================================================
-void QuillaneAudioProcessorEditor::makeBlindPermutation()
-{
-    juce::Random random;
-    const auto order = BlindOrder::makeBlindPermutation (loadedFlags(), random);
-    audioProcessor.session.blindOrder.assign (order.begin(), order.end());
-}
-
 void QuillaneAudioProcessorEditor::shufflePreservingSelection()
 {
     const auto row = RowMapping::rowOfSlot (audioProcessor.session.blindOrder, audioProcessor.session.selectedSlot.load());
-    makeBlindPermutation();
+    audioProcessor.session.drawBlindOrder();
     if (row < 0 || row >= RowMapping::numRows)
         return;
     const auto slot = audioProcessor.session.blindOrder[(size_t) row];
@@ -466,7 +450,7 @@ void QuillaneAudioProcessorEditor::shufflePreservingSelection()
 
 void QuillaneAudioProcessorEditor::cycleSelection (int delta)
 {
-    const auto slot = RowMapping::cycleTarget (audioProcessor.session.blindOrder, loadedFlags(),
+    const auto slot = RowMapping::cycleTarget (audioProcessor.session.blindOrder, audioProcessor.session.loadedFlags(),
                                                audioProcessor.session.selectedSlot.load(), delta);
     if (slot >= 0)
         audioProcessor.session.selectSlot (slot);

@@ -52,7 +52,6 @@ public:
     /** The empty target loudness field over the read-out. */
     void openLufsEditor();
 
-    void makeBlindPermutation();
     void shufflePreservingSelection();
     void cycleSelection (int delta);
 
@@ -170,7 +169,6 @@ private:
     bool rowShowsTrack (int row) const;
     void seekToX (int x);
 
-    std::array<bool, Session::numSlots> loadedFlags() const;
     void selectDefaultSlot();
     void copySlotsIntoLanes();
     void updateButtonStates (int loadedCount);

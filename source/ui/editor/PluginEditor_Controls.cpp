@@ -101,11 +101,7 @@ void QuillaneAudioProcessorEditor::commitCountEditor()
     if (trackRemoved)
     {
         audioProcessor.session.stop();
-        int lowest = -1;
-        for (int i = 0; i < Session::numSlots && lowest < 0; ++i)
-            if (audioProcessor.session.slots[(size_t) i].loaded)
-                lowest = i;
-        audioProcessor.session.selectedSlot = lowest;
+        audioProcessor.session.selectedSlot = audioProcessor.session.lowestLoadedSlot();
     }
 
     if (rowsAdded || trackRemoved)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Constants.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -8,7 +10,7 @@
 struct TrackCountEntry
 {
     static constexpr int minRows = 2;
-    static constexpr int maxRows = 10;
+    static constexpr int maxRows = quillane::numRows;
 
     /** The number of rows for a text: its leading decimal digits (as atoi
         reads them, any text without them reads as 0) limited to 2 ... 10;

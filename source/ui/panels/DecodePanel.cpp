@@ -1,5 +1,6 @@
 #include "ui/panels/DecodePanel.h"
 
+#include "base/Constants.h"
 #include "ui/panels/PanelFileChooser.h"
 #include "ui/theme/ThemeFont.h"
 #include "ui/theme/ThemePalette.h"
@@ -10,7 +11,6 @@ const juce::String DecodePanel::noNameText { "No stored name found" };
 
 namespace
 {
-constexpr double designWidth = 1478.0;
 constexpr int designRowHeight = 58;
 constexpr int clearWidth = 40;
 } // namespace
@@ -25,7 +25,8 @@ void DecodePanel::layoutContent()
 {
     const auto w = getWidth();
 
-    const auto rowHeight = w > 0 ? (int) std::lround ((double) w * designRowHeight / designWidth) : designRowHeight;
+    const auto rowHeight = w > 0 ? (int) std::lround ((double) w * designRowHeight / (double) quillane::designWidth)
+                                 : designRowHeight;
     const auto innerWidth = std::max (0, w - 80);
     const auto innerHeight = std::max (0, getHeight() - 80);
     const auto y = innerHeight / 2 - rowHeight / 2 + 40;

@@ -5,10 +5,8 @@
 
 namespace
 {
-constexpr double noLoudness = -120.0;
 constexpr int clearAreaWidth = 40;
 constexpr int selectorFlashPaints = 8;
-constexpr float designWidth = 1478.0f;
 constexpr float letterHeight = 36.0f;
 } // namespace
 
@@ -30,7 +28,7 @@ bool LaneComponent::hasAudioExtension (const juce::String& path)
 float LaneComponent::designScale() const
 {
     if (auto* parent = getParentComponent(); parent != nullptr && parent->getWidth() != 0)
-        return (float) parent->getWidth() / designWidth;
+        return (float) parent->getWidth() / quillane::designWidth;
     return 1.0f;
 }
 
@@ -147,7 +145,7 @@ bool LaneComponent::paintWaveform (juce::Graphics& g, juce::Rectangle<float> box
 void LaneComponent::paintName (juce::Graphics& g, juce::Rectangle<float> box)
 {
     const auto text = ! loaded ? juce::String ("+") : (blind ? juce::String() : fileName);
-    const auto reserved = loudness > noLoudness ? 160 : 40;
+    const auto reserved = loudness > quillane::noValue ? 160 : 40;
     g.setColour ((*qelCurrentTheme)[1]);
     g.setFont (juce::Font (qelThemeFont (18.0f)));
     g.drawText (text,
@@ -169,7 +167,7 @@ void LaneComponent::paintClearAndLoudness (juce::Graphics& g, juce::Rectangle<fl
     g.drawText ("x", juce::Rectangle<int> (x, 0, juce::jmax (0, w - juce::roundToInt (14.0f * s)), h),
                 juce::Justification::centredRight, false);
 
-    if (loudness > noLoudness)
+    if (loudness > quillane::noValue)
     {
         g.setFont (juce::Font (qelThemeFont (18.0f)));
         g.drawText (juce::String (loudness, 2) + " LUFS",

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/Constants.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -46,7 +48,7 @@ public:
     bool loaded = false;
     bool blind = false;
     bool selected = false;
-    double loudness = -120.0;
+    double loudness = quillane::noValue;
     juce::String letter;
     juce::String fileName;
     const std::vector<float>* peaks = nullptr;

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <optional>
+
+/** The chunk headers of a RIFF/WAVE stream (not RF64), read one after
+    another from the stream's start. Pure reading; any thread.
+*/
+namespace RiffChunks
+{
+constexpr juce::int64 riffHeaderBytes = 12;
+constexpr juce::int64 chunkHeaderBytes = 8;
+
+/** Real files have a handful of chunks; a hostile file made of empty ones
+    must not keep a thread busy, so every walk stops after this many. */
+constexpr int maxChunksWalked = 100000;
+
+struct Chunk
+{
+    char id[4] {};
+    juce::uint32 size = 0;
+    juce::int64 position = 0; // of the header
+
+    bool is (const char* fourCharacters) const;
+    juce::int64 payloadStart() const { return position + chunkHeaderBytes; }
+};
+
+/** The RIFF size field of a RIFF/WAVE stream, or nothing for any other stream. */
+std::optional<juce::uint32> readRiffSize (juce::InputStream& in);
+
+/** Calls visit (chunk, stream) for each chunk header in turn, the stream
+    just past the header, until visit returns false, the chunks run out or
+    maxChunksWalked have been visited. Sizes are unsigned 32-bit and positions
+    64-bit, so every step moves forward. False when the stream is no RIFF/WAVE
+    stream or a header cannot be read. */
+using Visit = std::function<bool (const Chunk&, juce::InputStream&)>;
+bool walk (juce::InputStream& in, const Visit& visit);
+} // namespace RiffChunks
