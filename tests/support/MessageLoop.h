@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+#include <juce_events/native/juce_EventLoopInternal_linux.h>
 
 #include <functional>
 #include <memory>
@@ -17,6 +18,17 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
     outside any message callback. */
 namespace gui
 {
+/** Handles the window events the X library has already read. It reads every
+    event that has arrived whenever it waits for a reply, and those no longer
+    wake the loop, which watches the connection only: in an application more
+    traffic soon follows, in a test it may never. Each source's handler runs
+    as if it were readable; the handlers return when they find nothing. */
+inline void handleEventsAlreadyRead()
+{
+    for (const auto fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+        juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
+}
+
 /** Runs queued messages until done() holds or the deadline passes; returns
     done(). The deadline only bounds a failure: give it generously. */
 inline bool pumpUntil (const std::function<bool()>& done, int deadlineMs = 5000)
@@ -26,7 +38,10 @@ inline bool pumpUntil (const std::function<bool()>& done, int deadlineMs = 5000)
     {
         if (juce::Time::getMillisecondCounter() > end)
             return false;
-        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+        if (juce::detail::dispatchNextMessageOnSystemQueue (true))
+            continue;
+        handleEventsAlreadyRead();
+        if (! done())
             juce::Thread::sleep (1);
     }
     return true;
@@ -49,6 +64,7 @@ inline void drainMessages (int deadlineMs = 10000)
             ADD_FAILURE() << "a message posted now was not delivered";
             return;
         }
+        handleEventsAlreadyRead();
         if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
             return;
         if (juce::Time::getMillisecondCounter() > end)
