@@ -47,6 +47,11 @@ quillane_add_test_suite(quillane_engine_tests HEADLESS
     SOURCES "${CMAKE_SOURCE_DIR}/tests/support/AllocationGuard.cpp")
 # The resampler's test compares with libsoxr called the way it first was.
 target_link_libraries(quillane_engine_tests PRIVATE PkgConfig::QUILLANE_SOXR)
+# The K-weighting's test compares with libebur128 (Debian libebur128-dev,
+# which scripts/setup.sh installs), an implementation that shares no code
+# with ours. Linked here only, never into the plug-in.
+pkg_check_modules(QUILLANE_EBUR128 REQUIRED IMPORTED_TARGET libebur128)
+target_link_libraries(quillane_engine_tests PRIVATE PkgConfig::QUILLANE_EBUR128)
 
 # quillane-cli end to end: the tests run the real executable.
 quillane_add_test_suite(quillane_cli_tests HEADLESS FOLDERS cli)
