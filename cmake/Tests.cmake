@@ -6,11 +6,15 @@ include(GoogleTest)
 
 add_subdirectory("${CMAKE_SOURCE_DIR}/tests/support" "${CMAKE_BINARY_DIR}/tests/support")
 
-# quillane_add_test_suite(NAME HEADLESS|GUI FOLDERS dir...): one executable of
-# every test file in the folders (relative to tests/). HEADLESS suites link the
-# engine alone and need no display; GUI suites link the plug-in's library.
+# quillane_add_test_suite(NAME HEADLESS|GUI [OPENS_WINDOWS] FOLDERS dir...): one
+# executable of every test file in the folders (relative to tests/). HEADLESS
+# suites link the engine alone and need no display; GUI suites link the
+# plug-in's library. Each test process makes its own HOME (TestHome.h), so
+# tests may run side by side. OPENS_WINDOWS: the tests take the display for
+# themselves, since the pointer and the keyboard focus belong to the whole X
+# display and the window reads them (hover texts, menus, text fields).
 function(quillane_add_test_suite name kind)
-    cmake_parse_arguments(ARG "" "" "FOLDERS;SOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "OPENS_WINDOWS" "" "FOLDERS;SOURCES" ${ARGN})
     set(_sources ${ARG_SOURCES})
     foreach(_folder IN LISTS ARG_FOLDERS)
         file(GLOB_RECURSE _found CONFIGURE_DEPENDS
@@ -28,9 +32,11 @@ function(quillane_add_test_suite name kind)
     target_compile_definitions(${name} PRIVATE
         QUILLANE_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
         QUILLANE_SITE_DIR="${CMAKE_SOURCE_DIR}/site")
-    gtest_discover_tests(${name}
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/test-home")
+    set(_properties)
+    if(ARG_OPENS_WINDOWS)
+        set(_properties PROPERTIES RESOURCE_LOCK display)
+    endif()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${_properties})
 endfunction()
 
 # The engine, headless: sessions, loading, analysis, blind order, export, update
@@ -41,6 +47,11 @@ quillane_add_test_suite(quillane_engine_tests HEADLESS
     SOURCES "${CMAKE_SOURCE_DIR}/tests/support/AllocationGuard.cpp")
 # The resampler's test compares with libsoxr called the way it first was.
 target_link_libraries(quillane_engine_tests PRIVATE PkgConfig::QUILLANE_SOXR)
+# The K-weighting's test compares with libebur128 (Debian libebur128-dev,
+# which scripts/setup.sh installs), an implementation that shares no code
+# with ours. Linked here only, never into the plug-in.
+pkg_check_modules(QUILLANE_EBUR128 REQUIRED IMPORTED_TARGET libebur128)
+target_link_libraries(quillane_engine_tests PRIVATE PkgConfig::QUILLANE_EBUR128)
 
 # quillane-cli end to end: the tests run the real executable.
 quillane_add_test_suite(quillane_cli_tests HEADLESS FOLDERS cli)
@@ -56,7 +67,7 @@ quillane_add_test_suite(quillane_plugin_tests GUI FOLDERS plugin)
 
 # The window on the real processor, in real windows: needs a display (the test
 # command runs under a virtual X server).
-quillane_add_test_suite(quillane_ui_tests GUI FOLDERS ui)
+quillane_add_test_suite(quillane_ui_tests GUI OPENS_WINDOWS FOLDERS ui)
 add_dependencies(quillane_ui_tests quillane-snapshot quillane-cli)
 target_compile_definitions(quillane_ui_tests PRIVATE
     QUILLANE_SNAPSHOT_TOOL="$<TARGET_FILE:quillane-snapshot>"

@@ -73,6 +73,5 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp"
-mkdir -p "$build/test-home"
 cd "$build"
 xvfb-run -a -s "-screen 0 1920x1200x24" ctest --output-on-failure --timeout 1800 -LE daw "${select[@]}" "$@"

@@ -16,7 +16,7 @@ packages=(
   libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev
   libgtest-dev libbenchmark-dev
   libsoxr-dev
-  # the benchmarks' yardstick for the meter (linked by benchmarks/ only)
+  # the yardstick for the meter (linked by the benchmarks and the engine tests only)
   libebur128-dev
   xvfb xauth sox libsndfile1 sndfile-programs ffmpeg lame
   python3  # the update check tests serve replies from a small local server

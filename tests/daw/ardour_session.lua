@@ -26,14 +26,25 @@ local track = tracks:front ()
 assert (not track:nth_plugin (0):isnil (), "the track has no instrument")
 print ("instrument", track:nth_plugin (0):display_name ())
 
+-- Polls the running session every 10 ms; the deadline only bounds a failure.
+local function wait_until (what, condition)
+    for _ = 1, 3000 do
+        if condition () then
+            return
+        end
+        ARDOUR.LuaAPI.usleep (10000)
+    end
+    error ("gave up waiting until " .. what)
+end
+
 -- Roll in real time, as a user would press play, so that the plug-in's audio
--- callback runs on the backend's process thread.
+-- callback runs on the backend's process thread: a whole second of it.
 Session:goto_start ()
 Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
-sleep (2)
+wait_until ("a second has rolled", function () return Session:transport_sample () >= rate end)
 print ("rolled to", Session:transport_sample ())
 Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
-sleep (1)
+wait_until ("the transport has stopped", function () return not Session:transport_rolling () end)
 
 local length = SECONDS * rate
 local region = track:bounce_range (0, length, ARDOUR.InterThreadInfo (), track:main_outs (), false, "quillane-bounce")

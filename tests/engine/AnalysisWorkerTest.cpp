@@ -9,16 +9,13 @@ namespace
 {
 constexpr double rate = 48000.0;
 
-bool waitForStatus (Session& p, int status, int timeoutMs = 60000)
+/** Waits for the job to end and tells whether it ended with a match. */
+bool matchEnds (const Session& p) { return waitForAnalysisToEnd (p) && p.analysisStatus.load() == Session::Done; }
+
+/** Waits until the job's thread is at work; true if the job is still running then. */
+bool jobAtWork (const Session& p)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (p.analysisStatus.load() != status)
-    {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        juce::Thread::sleep (5);
-    }
-    return true;
+    return fixtures::waitUntil ([] { return analysisThreads() > 0; }) && p.analysisStatus.load() == Session::Running;
 }
 
 juce::AudioBuffer<float> sine (double seconds, double amplitude, int channels = 2)
@@ -36,7 +33,7 @@ TEST (AnalysisWorker, TwoTracksAreMatchedOnItsThread)
 
     h.session.startAnalysis (AnalysisTask::Match);
     EXPECT_FALSE (h.session.playing.load()) << "starting a job stops the transport";
-    ASSERT_TRUE (waitForStatus (h.session, Session::Done));
+    ASSERT_TRUE (matchEnds (h.session));
 
     auto& p = h.session;
     EXPECT_TRUE (p.matchValid.load());
@@ -82,7 +79,7 @@ TEST (AnalysisWorker, ASilentTrackGetsTheCommonShiftNotZero)
     h.loadTrack (0, sine (2.0, 0.5), rate);
     h.loadTrack (1, fixtures::makeBuffer (2, (int) rate, [] (int, int) { return 0.0f; }), rate);
     h.session.startAnalysis (AnalysisTask::Match);
-    ASSERT_TRUE (waitForStatus (h.session, Session::Done));
+    ASSERT_TRUE (matchEnds (h.session));
     const auto shift = h.session.slots[1].matchGainDb.load();
     EXPECT_NEAR (h.session.trackGains[1].load(), std::pow (10.0, shift / 20.0), 1e-5);
     EXPECT_NEAR (h.session.slots[0].matchGainDb.load(), shift, 1e-9) << "one measurable track: its gain is the shift";
@@ -98,8 +95,7 @@ TEST (AnalysisWorker, LoadingOrClearingDuringAJobStopsItWithoutStaleResults)
         h.loadTrack (0, sine (120.0, 0.5), rate);
         h.loadTrack (1, sine (120.0, 0.25), rate);
         h.session.startAnalysis (AnalysisTask::Match);
-        ASSERT_EQ (h.session.analysisStatus.load(), Session::Running);
-        juce::Thread::sleep (20);
+        ASSERT_TRUE (jobAtWork (h.session)) << edit;
 
         if (edit == 0)
             h.loadTrack (2, sine (1.0, 0.1), rate);
@@ -111,7 +107,8 @@ TEST (AnalysisWorker, LoadingOrClearingDuringAJobStopsItWithoutStaleResults)
         EXPECT_EQ (h.session.analysisWorker, nullptr) << edit;
         EXPECT_EQ (h.session.analysisStatus.load(), Session::Idle) << edit;
         EXPECT_FALSE (h.session.matchActive.load()) << edit;
-        juce::Thread::sleep (50);
+        // Once the job's threads have returned, nothing can publish later.
+        EXPECT_TRUE (fixtures::waitUntil ([] { return analysisThreads() == 0; }, 10000)) << edit;
         EXPECT_EQ (h.session.analysisStatus.load(), Session::Idle) << "nothing published later";
         EXPECT_EQ (h.session.masterGain.load(), 1.0f);
     }
@@ -124,9 +121,9 @@ TEST (AnalysisWorker, ARestartedJobAndADestroyedProcessorEndTheThreadQuickly)
         h.loadTrack (0, sine (120.0, 0.5), rate);
         h.loadTrack (1, sine (120.0, 0.25), rate);
         h.session.startAnalysis (AnalysisTask::Match);
-        juce::Thread::sleep (10);
+        ASSERT_TRUE (jobAtWork (h.session)) << "restarted while at work";
         h.session.startAnalysis (AnalysisTask::Match);
-        ASSERT_TRUE (waitForStatus (h.session, Session::Done));
+        ASSERT_TRUE (matchEnds (h.session));
         EXPECT_TRUE (h.session.matchActive.load());
         // Destroyed with a job running: the destructor must stop and join it.
         h.session.startAnalysis (AnalysisTask::Match);

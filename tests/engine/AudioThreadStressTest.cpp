@@ -188,15 +188,6 @@ void makeRandomChange (Session& p, const juce::Array<juce::File>& files, juce::R
     }
 }
 
-/** Waits until a running match has finished, pumping nothing: the worker
-    publishes through atomics. */
-void waitForMatchToFinish (Session& p)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-    while (p.analysisStatus.load() == Session::Running && juce::Time::getMillisecondCounter() < deadline)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-}
-
 /** Plays a loaded slot from the start (after a match, every other time) and
     holds still until the audio thread has checked the settled output. */
 void holdStillForVerification (Session& p, Shared& shared, int round)
@@ -204,7 +195,8 @@ void holdStillForVerification (Session& p, Shared& shared, int round)
     // Every other check is made on matched gains.
     if (round % 2 == 1)
         p.startAnalysis (AnalysisTask::Match);
-    waitForMatchToFinish (p);
+    // Pumping nothing: the worker publishes through atomics.
+    EXPECT_TRUE (waitForAnalysisToEnd (p)) << round;
     const auto slot = p.lowestLoadedSlot();
     if (slot < 0)
         return;
@@ -212,9 +204,7 @@ void holdStillForVerification (Session& p, Shared& shared, int round)
     p.returnToStart();
     p.play();
     shared.verifyRequest = round;
-    const auto deadline = juce::Time::getMillisecondCounter() + 20000;
-    while (shared.verifyDone.load() != round && juce::Time::getMillisecondCounter() < deadline)
-        std::this_thread::yield();
+    EXPECT_TRUE (fixtures::waitUntil ([&shared, round] { return shared.verifyDone.load() == round; })) << round;
 }
 } // namespace
 

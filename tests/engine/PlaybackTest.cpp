@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -82,6 +84,64 @@ TEST (Playback, CrossfadeSpanningBlocksAndSelectingTheHeardTrack)
     EXPECT_NEAR (second.getSample (0, 0), -0.5f * (200.0f / 384.0f) + 0.5f * (184.0f / 384.0f), 1e-6);
     EXPECT_FLOAT_EQ (second.getSample (0, 199), -0.5f);
     EXPECT_NEAR (first.getSample (0, 0), 0.5f, 1e-6);
+}
+
+TEST (Playback, ASelectionMidFadeTakesOverTheFadeWhereItIs)
+{
+    // Playing A, B is selected, and part of the way into the 8 ms fade C is.
+    // Rendered once for each track with that track at 1 and the others
+    // silent, the output is the track's weight, sample by sample from the
+    // moment B was selected.
+    constexpr int untilRetarget = 150, afterRetarget = 450;
+    const auto fade = (int) std::lround (0.008 * rate);
+    ASSERT_GT (fade, untilRetarget + 2) << "C comes mid-fade";
+    struct Run
+    {
+        std::vector<float> weight;
+        int activeSlot, fadePosition;
+    };
+    const auto runWithOnlyAudible = [&] (int audible) {
+        SessionHarness h (rate);
+        for (int slot = 0; slot < 3; ++slot)
+            h.loadConstant (slot, slot == audible ? 1.0f : 0.0f, 48000);
+        h.session.play();
+        h.render (64);
+        h.session.selectSlot (1);
+        const auto first = h.render (untilRetarget);
+        h.session.selectSlot (2);
+        const auto second = h.render (afterRetarget);
+        Run run { {}, h.session.activeSlot.load(), h.session.fadePosition };
+        for (const auto* part : { &first, &second })
+            run.weight.insert (run.weight.end(), part->getReadPointer (0), part->getReadPointer (0) + part->getNumSamples());
+        return run;
+    };
+    const auto a = runWithOnlyAudible (0), b = runWithOnlyAudible (1), c = runWithOnlyAudible (2);
+
+    for (int i = 0; i < fade; ++i)
+    {
+        ASSERT_NEAR (a.weight[(size_t) i] + b.weight[(size_t) i] + c.weight[(size_t) i], 1.0f, 1e-6) << i;
+        if (i == 0)
+            continue;
+        ASSERT_LT (a.weight[(size_t) i], a.weight[(size_t) i - 1]) << "A keeps falling, at " << i;
+        const auto& rising = i < untilRetarget ? b : c;
+        ASSERT_TRUE (i == untilRetarget || rising.weight[(size_t) i] > rising.weight[(size_t) i - 1]) << i;
+        ASSERT_EQ ((i < untilRetarget ? c : b).weight[(size_t) i], 0.0f) << i;
+    }
+
+    // C takes over the rising part at B's level: one more step, as B's next
+    // sample would have been. B's part is gone at once.
+    const auto r = (size_t) untilRetarget;
+    EXPECT_NEAR (c.weight[r] - b.weight[r - 1], b.weight[r - 1] - b.weight[r - 2], 1e-6);
+    EXPECT_NEAR (a.weight[r - 1] - a.weight[r], a.weight[r - 2] - a.weight[r - 1], 1e-6);
+
+    // The fade ends 8 ms after B was selected, not after C was: it was not restarted.
+    for (auto i = (size_t) fade; i < c.weight.size(); ++i)
+    {
+        ASSERT_EQ (c.weight[i], 1.0f) << i;
+        ASSERT_EQ (a.weight[i] + b.weight[i], 0.0f) << i;
+    }
+    EXPECT_EQ (c.activeSlot, 2);
+    EXPECT_EQ (c.fadePosition, -1);
 }
 
 TEST (Playback, SelectingAnEmptyOrInvalidSlotIsIgnored)

@@ -96,13 +96,15 @@ TEST (SessionReset, StopsARunningMatchFirst)
         h.loadTrack (i, sine (20.0, 0.05 * (i + 1)), rate);
 
     p.startAnalysis (AnalysisTask::Match);
+    ASSERT_TRUE (fixtures::waitUntil ([] { return analysisThreads() > 0; }));
     ASSERT_EQ (p.analysisStatus.load(), Session::Running);
     p.reset();
 
     EXPECT_EQ (p.analysisWorker, nullptr);
     EXPECT_EQ (p.analysisStatus.load(), Session::Idle);
-    // Nothing published afterwards by a job that outlived its tracks.
-    juce::Thread::sleep (100);
+    // Nothing published afterwards by a job that outlived its tracks: its
+    // threads have returned.
+    EXPECT_TRUE (fixtures::waitUntil ([] { return analysisThreads() == 0; }, 10000));
     EXPECT_FALSE (p.matchActive.load());
     for (const auto& gain : p.trackGains)
         EXPECT_EQ (gain.load(), 0.0f);

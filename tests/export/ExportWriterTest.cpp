@@ -1,6 +1,7 @@
 #include "ExportTestSupport.h"
 
 #include "AudioFixtures.h"
+#include "SessionHarness.h"
 #include "engine/Session.h"
 #include "export/ExportWriter.h"
 #include "export/StoredNameWav.h"
@@ -67,9 +68,7 @@ juce::StringArray wavFilesIn (const juce::File& folder)
 bool waitForMatch (Session& session)
 {
     session.startAnalysis (AnalysisTask::Match);
-    for (int i = 0; i < 3000 && session.analysisStatus.load() == Session::Running; ++i)
-        juce::Thread::sleep (10);
-    return session.analysisStatus.load() == Session::Done;
+    return waitForAnalysisToEnd (session) && session.analysisStatus.load() == Session::Done;
 }
 
 juce::AudioBuffer<float> scaled (const juce::AudioBuffer<float>& audio, float gain)

@@ -1,3 +1,5 @@
+#include "GuiDriver.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -11,14 +13,6 @@
 namespace
 {
 juce::File bundle() { return juce::File (QUILLANE_VST3_BUNDLE); }
-
-/** Pumps the message loop for a while, as a host's UI thread would. */
-void runMessageLoopFor (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-}
 
 /** The plug-in's program names as a VST3 host reads them from the component's
     unit information (JUCE's own hosting only lists programs with a program
@@ -58,13 +52,14 @@ juce::StringArray readProgramNames (juce::AudioPluginInstance& plugin)
 class VST3Host : public testing::Test
 {
 protected:
-    // The plug-in's JUCE runs its own message thread until a view is attached
-    // to a host window, and shuts down with its last instance, on the host's
-    // thread. Any TextEditor leaves a pending mouse update on that message
-    // thread; a shutdown that races it trips JUCE's AsyncUpdater assertion
-    // (harmless: the update is cancelled). One instance kept for the whole
-    // run, released after the plug-in's thread has had time to drain, gives
-    // that shutdown once, as a host closing a session does.
+    // The plug-in's JUCE shuts down with its last instance, on the host's
+    // thread. Any TextEditor leaves a pending mouse update in its message
+    // queue; a shutdown with it still queued trips JUCE's AsyncUpdater
+    // assertion (harmless: the update is cancelled). One instance kept for
+    // the whole run, released once that queue is empty, gives that shutdown
+    // once, as a host closing a session does. Every instance hands the
+    // plug-in's event sources to the host's run loop, so the host's own
+    // dispatch empties the plug-in's queue too.
     static void SetUpTestSuite()
     {
         juce::VST3PluginFormat keeperFormat;
@@ -77,7 +72,7 @@ protected:
 
     static void TearDownTestSuite()
     {
-        runMessageLoopFor (500);
+        gui::drainMessages();
         keeper().reset();
     }
 
@@ -188,14 +183,13 @@ TEST_F (VST3Host, OpensAndClosesItsEditorInARealWindow)
         ASSERT_NE (editor, nullptr);
         juce::DocumentWindow window ("Quillane", juce::Colours::black, 0, true);
         window.setContentNonOwned (editor.get(), true);
-        window.setVisible (true);
-        runMessageLoopFor (400);
+        ASSERT_TRUE (gui::showAndWaitUntilMapped (window, [&window] { window.setVisible (true); }));
         EXPECT_TRUE (window.isOnDesktop());
         EXPECT_GT (editor->getWidth(), 0);
         EXPECT_GT (editor->getHeight(), 0);
         window.setContentNonOwned (nullptr, false);
         editor.reset();
-        runMessageLoopFor (100);
+        gui::drainMessages();
     }
     plugin->releaseResources();
 }
@@ -270,6 +264,7 @@ TEST_F (VST3Host, OpensAndClosesItsEditorRepeatedlyWhileTheAudioThreadRuns)
     ASSERT_NE (plugin, nullptr);
     plugin->prepareToPlay (48000.0, 512);
 
+    constexpr int blocksPerRound = 20;
     std::atomic<bool> running { true };
     std::atomic<int> noisy { 0 }, blocks { 0 };
     std::thread audio ([&] {
@@ -287,15 +282,18 @@ TEST_F (VST3Host, OpensAndClosesItsEditorRepeatedlyWhileTheAudioThreadRuns)
         ASSERT_NE (editor, nullptr);
         juce::DocumentWindow window ("Quillane", juce::Colours::black, 0, true);
         window.setContentNonOwned (editor.get(), true);
-        window.setVisible (true);
-        runMessageLoopFor (150);
+        EXPECT_TRUE (gui::showAndWaitUntilMapped (window, [&window] { window.setVisible (true); })) << round;
+        // The window lives on the message thread while the audio thread renders.
+        const auto blocksBefore = blocks.load();
+        EXPECT_TRUE (gui::pumpUntil ([&] { return blocks.load() >= blocksBefore + blocksPerRound; }, 10000)) << round;
+        gui::drainMessages();
         window.setContentNonOwned (nullptr, false);
         editor.reset();
-        runMessageLoopFor (30);
+        gui::drainMessages();
     }
     running = false;
     audio.join();
-    EXPECT_GT (blocks.load(), 50);
+    EXPECT_GE (blocks.load(), 6 * blocksPerRound);
     EXPECT_EQ (noisy.load(), 0);
     plugin->releaseResources();
 }

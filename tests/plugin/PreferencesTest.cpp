@@ -32,7 +32,7 @@ TEST_F (Preferences, LiveInTheMusicFolderAndStayOutOfTheRealHome)
     EXPECT_EQ (file.getFileName(), "Preferences.xml");
     EXPECT_EQ (file.getParentDirectory().getFileName(), "Quillane");
     EXPECT_EQ (file.getParentDirectory().getParentDirectory().getFileName(), "Audio Music Apps");
-    EXPECT_TRUE (file.getFullPathName().contains ("test-home")) << "tests must run with HOME set by CTest";
+    EXPECT_TRUE (file.getFullPathName().contains ("test-home")) << "each test process makes its own HOME";
 }
 
 TEST_F (Preferences, DefaultsWithoutAFile)

@@ -1,51 +1,45 @@
 #pragma once
 
+#include "MessageLoop.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
 #include <vector>
 
-namespace juce::detail
-{
-// JUCE's own message dispatch on Linux (what its dispatch loops run); the
-// tests run on the message thread and use it to let queued events through.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce::detail
-
 /** Drives windows the way the system does: events go into the window's
     ComponentPeer, the pointer is moved on the X server, and queued messages
     (timers, async drops, repaints) run through JUCE's dispatch. */
 namespace gui
 {
-/** Runs queued messages until done() holds or the wait runs out; returns done(). */
-inline bool pumpUntil (const std::function<bool()>& done, int maxWaitMs = 5000)
+/** Makes a window visible with show() and waits until the X server has
+    mapped it: focus can only move into a mapped window, and the server says
+    so with the event that JUCE passes on as "brought to front". Then lets
+    through what the showing queued. */
+inline bool showAndWaitUntilMapped (juce::Component& window, const std::function<void()>& show)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) maxWaitMs;
-    while (! done())
+    struct MapWatch : juce::ComponentListener
     {
-        if (juce::Time::getMillisecondCounter() > end)
-            return false;
-        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-    return true;
-}
-
-/** Runs queued messages for a while. */
-inline void pumpFor (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-    pumpUntil ([end] { return juce::Time::getMillisecondCounter() > end; }, ms + 1000);
+        void componentBroughtToFront (juce::Component&) override { mapped = true; }
+        bool mapped = false;
+    } watch;
+    window.addComponentListener (&watch);
+    show();
+    const auto mapped = pumpUntil ([&watch] { return watch.mapped; }, 10000);
+    window.removeComponentListener (&watch);
+    drainMessages();
+    return mapped;
 }
 
 /** Puts a component on the desktop as a borderless window at a screen position. */
 inline void showWindow (juce::Component& c, juce::Point<int> topLeft = { 20, 20 })
 {
     c.setTopLeftPosition (topLeft);
-    c.addToDesktop (0);
-    c.setVisible (true);
-    pumpFor (50);
+    EXPECT_TRUE (showAndWaitUntilMapped (c, [&c] {
+        c.addToDesktop (0);
+        c.setVisible (true);
+    })) << "the window was never mapped";
 }
 
 /** Event times: a second apart, so that two clicks never make a double-click
@@ -144,10 +138,7 @@ inline void dropFiles (juce::Component& target, juce::Point<int> local, const ju
     info.position = peer.getComponent().getLocalPoint (&target, local);
     peer.handleDragMove (info);
     if (peer.handleDragDrop (info))
-    {
-        // The drop arrives through the message queue; a short pump delivers it.
-        pumpFor (60);
-    }
+        drainMessages(); // the drop arrives through the message queue
 }
 
 /** Moves the system's mouse pointer onto a point of a component. */

@@ -1,4 +1,5 @@
 #include "AssertionsFailTests.h"
+#include "TestHome.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -33,6 +34,7 @@ int main (int argc, char** argv)
     if (testing::GTEST_FLAG (list_tests))
         return RUN_ALL_TESTS();
 
+    const TestHome home;
     juce::JUCEApplicationBase::createInstance = &createGuiTestApplication;
     const juce::ScopedJuceInitialiser_GUI gui;
     const std::unique_ptr<juce::JUCEApplicationBase> application (juce::JUCEApplicationBase::createInstance());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AudioFixtures.h"
+#include "Waiting.h"
 #include "engine/Session.h"
 
 /** A session prepared at a host rate, with helpers to load generated tracks
@@ -38,3 +39,14 @@ struct SessionHarness
     fixtures::TempFolder temp;
     Session session;
 };
+
+/** Waits for the session's analysis job to end, however it ends; false if it
+    is still running at the deadline. */
+inline bool waitForAnalysisToEnd (const Session& session, int deadlineMs = 60000)
+{
+    return fixtures::waitUntil ([&session] { return session.analysisStatus.load() != Session::Running; }, deadlineMs);
+}
+
+/** Threads of an analysis job (its own and the helpers it starts): there
+    from just before the job's work begins until its threads have returned. */
+inline int analysisThreads() { return fixtures::countThreadsNamed ("QEL Analysis"); }

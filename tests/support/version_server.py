@@ -2,10 +2,12 @@
 """A stand-in for the product web site on 127.0.0.1, for the update-check tests.
 
 GET /<case>/version.txt answers as the case says; the first line printed is
-the port. It runs until it is killed."""
+the port, then "request <case>" as each request arrives, before it is
+answered. It runs until it is killed."""
 import http.server
 import socketserver
 import sys
+import threading
 import time
 
 REPLIES = {
@@ -20,6 +22,14 @@ REPLIES = {
     "empty": b"",
 }
 HUGE_BYTES = 10 * 1024 * 1024
+PRINT_LOCK = threading.Lock()
+
+
+def say(line):
+    # Requests are handled on several threads: one whole line at a time.
+    with PRINT_LOCK:
+        sys.stdout.write(line + "\n")
+        sys.stdout.flush()
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -38,6 +48,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         parts = self.path.strip("/").split("/")
         case = parts[0] if len(parts) == 2 and parts[1] == "version.txt" else ""
+        say("request " + case)
         if case in REPLIES:
             self.send_body(200, REPLIES[case])
         elif case == "notfound":
@@ -65,7 +76,7 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
 
 def main():
     server = Server(("127.0.0.1", 0), Handler)
-    print(server.server_address[1], flush=True)
+    say(str(server.server_address[1]))
     server.serve_forever()
 
 

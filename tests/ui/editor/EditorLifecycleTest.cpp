@@ -1,6 +1,7 @@
 #include "EditorHarness.h"
 
 #include <atomic>
+#include <set>
 #include <thread>
 
 namespace
@@ -31,6 +32,26 @@ struct AudioThread
     std::atomic<int> blocks { 0 };
     std::thread thread;
 };
+
+/** Lets the window's own timer and paints run against the playing processor
+    until the playhead line has been placed at three positions: the timer has
+    seen the transport move at least twice. */
+bool runUntilThePlayheadMoves (QuillaneAudioProcessorEditor& e)
+{
+    auto& overlay = e.playheadOverlay;
+    const auto place = overlay.getPlayheadX;
+    std::set<int> placedAt;
+    overlay.getPlayheadX = [&placedAt, place] {
+        const auto x = place();
+        if (x >= 0)
+            placedAt.insert (x);
+        return x;
+    };
+    const auto moved = gui::pumpUntil ([&placedAt] { return placedAt.size() >= 3; }, 10000);
+    overlay.getPlayheadX = place;
+    gui::drainMessages();
+    return moved;
+}
 
 juce::StringArray namesByRow (EditorHarness& h)
 {
@@ -67,8 +88,7 @@ TEST (EditorLifecycle, TheWindowClosesAndReopensWhileThePluginPlays)
         EXPECT_TRUE (e.playButton.getToggleState());
         EXPECT_TRUE (e.lanes[2]->selected);
         EXPECT_EQ (e.lanes[1]->fileName, "song1.wav");
-        // Let the real timer and the window's paints run against the playing processor.
-        gui::pumpFor (100);
+        EXPECT_TRUE (runUntilThePlayheadMoves (e)) << round;
     }
     EXPECT_GT (h.processor.session.playPosition.load(), 0);
 }

@@ -58,11 +58,20 @@ protected:
     void TearDown() override
     {
         juce::PopupMenu::dismissAllActiveMenus();
-        gui::pumpFor (50);
+        EXPECT_TRUE (menuClosed());
         SystemOpener::interceptForTests = nullptr;
         removePrefs();
     }
     static void removePrefs() { prefsFile().getParentDirectory().getParentDirectory().deleteRecursively(); }
+
+    /** Waits until no menu window shows, then lets through what its closing
+        queued (the chosen item's action comes asynchronously). */
+    static bool menuClosed()
+    {
+        const auto closed = gui::pumpUntil ([] { return openMenuWindow() == nullptr; });
+        gui::drainMessages();
+        return closed;
+    }
 
     /** Opens the menu with a click on the title, as the user does. A menu
         window deletes itself when it closes, hence the safe pointer. */
@@ -104,8 +113,7 @@ protected:
         {
             ASSERT_TRUE (pressOn (window, juce::KeyPress::returnKey));
         }
-        gui::pumpFor (100);
-        EXPECT_EQ (openMenuWindow(), nullptr) << "the menu closes";
+        EXPECT_TRUE (menuClosed()) << "the menu closes";
     }
 
     static std::unique_ptr<juce::XmlElement> savedPrefs() { return juce::parseXML (prefsFile()); }
@@ -300,6 +308,7 @@ TEST_F (MainMenu, AMouseClickOnAnItemChoosesIt)
     h.processor.hideWaveforms = true;
     const auto window = openMenu (e);
     ASSERT_NE (window, nullptr) << "the menu did not open";
+    const auto openedAt = juce::Time::getMillisecondCounter();
     // Items stack from the top in menu order; "Hide Waveforms" is the seventh.
     juce::Array<juce::Component*> items;
     for (auto* child : window->getChildren())
@@ -309,11 +318,12 @@ TEST_F (MainMenu, AMouseClickOnAnItemChoosesIt)
     auto* item = items[6];
     const auto centre = window->getLocalPoint (item, item->getLocalBounds().getCentre());
 
-    // The pointer comes to the item as a hand moves it; a menu ignores a
-    // release in its first quarter second, which may end the opening click.
+    // The pointer comes to the item as a hand moves it. A menu ignores a
+    // release until it is a quarter second old (one may end the opening
+    // click); it was made before openedAt.
     gui::movePointerTo (*window, centre);
     gui::mouseEvent (*window, centre, {}, gui::nextEventTime());
-    gui::pumpFor (400);
+    ASSERT_TRUE (gui::pumpUntil ([openedAt] { return juce::Time::getMillisecondCounter() > openedAt + 250; }));
     ASSERT_NE (window, nullptr) << "the menu closed before the click";
 
     // The platform layer keeps the button state the menu polls; events sent
@@ -321,13 +331,12 @@ TEST_F (MainMenu, AMouseClickOnAnItemChoosesIt)
     const auto time = gui::nextEventTime();
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
     gui::mouseEvent (*window, centre, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), time);
-    gui::pumpFor (60);
+    gui::drainMessages();
     juce::ModifierKeys::currentModifiers = {};
     ASSERT_NE (window, nullptr) << "the menu closed on the press";
     gui::mouseEvent (*window, centre, {}, time + 80);
-    gui::pumpFor (150);
 
-    EXPECT_EQ (openMenuWindow(), nullptr);
+    EXPECT_TRUE (menuClosed());
     EXPECT_FALSE (h.processor.hideWaveforms);
     const auto prefs = savedPrefs();
     ASSERT_NE (prefs, nullptr);

@@ -188,7 +188,7 @@ TEST (TrackControls, ReturnThenTheFocusLossAppliesTheCountOnce)
     gui::pressKey (e, juce::KeyPress (juce::KeyPress::returnKey));
     // A click on the background takes the focus while Return is still queued.
     clickEditorAt (e, { 5, 5 });
-    gui::pumpFor (100);
+    gui::drainMessages();
     EXPECT_EQ (e.lanes.size(), 4u);
     EXPECT_FALSE (e.countEditor.isVisible());
 

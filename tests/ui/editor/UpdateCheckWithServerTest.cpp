@@ -27,9 +27,10 @@ protected:
     /** Lets the request end and its posted result arrive. */
     static bool waitForCheck (QuillaneAudioProcessor& p, int maxWaitMs = 15000)
     {
+        // The reply is posted before the request's thread ends.
         const auto ended = gui::pumpUntil (
             [&p] { return p.updateCheck != nullptr && p.updateCheck->hasFinished(); }, maxWaitMs);
-        gui::pumpFor (50);
+        gui::drainMessages();
         return ended;
     }
 
@@ -78,16 +79,17 @@ TEST_F (UpdateCheckWithServer, ASilentServerIsGivenUpAndDoesNotHoldTheProcessor)
         EXPECT_FALSE (p.updateAvailable.load());
     }
 
+    const auto asked = server.requestsReceived ("silent");
     auto p = std::make_unique<QuillaneAudioProcessor>();
     p->updateSiteAddress = server.address ("silent");
     p->checkForUpdate();
-    gui::pumpFor (200);
+    ASSERT_TRUE (gui::pumpUntil ([&] { return server.requestsReceived ("silent") > asked; }, 10000));
     ASSERT_FALSE (p->updateCheck->hasFinished()) << "the request is still waiting for the server";
     const auto start = juce::Time::getMillisecondCounter();
     p.reset(); // cancels the request and joins its thread
     std::cout << "a processor waiting for a silent server was destroyed in "
               << juce::Time::getMillisecondCounter() - start << " ms\n";
-    gui::pumpFor (100); // a late result would arrive here and find no processor
+    gui::drainMessages(); // a late result would arrive here and find no processor
 }
 
 TEST_F (UpdateCheckWithServer, IsShownOnceThenRememberedAcrossProcessors)

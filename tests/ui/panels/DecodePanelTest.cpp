@@ -84,7 +84,7 @@ TEST_F (DecodePanelTest, AClickOnTheIdleRowPicksAFile)
 {
     chosen = exported ("picked.wav", "Picked.aiff");
     gui::click (panel(), panel().dropZone.getCentre());
-    gui::pumpFor (100);
+    gui::drainMessages();
     EXPECT_EQ (chooserTitles, juce::StringArray ("Select an exported file"));
     EXPECT_EQ (chooserPatterns, juce::StringArray ("*.wav"));
     EXPECT_EQ (panel().resultText, "Picked.aiff");
@@ -93,13 +93,13 @@ TEST_F (DecodePanelTest, AClickOnTheIdleRowPicksAFile)
     gui::click (panel(), panel().clearArea.getCentre());
     chosen = juce::File();
     gui::click (panel(), panel().dropZone.getCentre());
-    gui::pumpFor (100);
+    gui::drainMessages();
     EXPECT_EQ (chooserTitles.size(), 2);
     EXPECT_TRUE (panel().resultText.isEmpty());
 
     // Clicks outside the row open nothing.
     gui::click (panel(), { 5, 5 });
-    gui::pumpFor (50);
+    gui::drainMessages();
     EXPECT_EQ (chooserTitles.size(), 2);
 }
 

@@ -59,14 +59,14 @@ protected:
         gui::clickCentre (editor->exportPanel.nameField);
         for (auto c : text)
             gui::pressKey (*editor, juce::KeyPress ((int) c, {}, c));
-        gui::pumpFor (50); // the field reports its changes asynchronously
+        gui::drainMessages(); // the field reports its changes asynchronously
     }
 
     /** A click on "Export", then the dialog's answer arrives. */
     void clickExport()
     {
         gui::clickCentre (editor->exportPanel.exportButton);
-        gui::pumpFor (100);
+        gui::drainMessages();
     }
 
     static juce::StringArray wavNames (const juce::File& folder)
@@ -202,7 +202,7 @@ TEST_F (ExportPanelTest, NameFieldShowsItsPlaceholderOnlyWhileUnfocused)
     // Sixty characters at most.
     for (int i = 0; i < 70; ++i)
         gui::pressKey (*editor, juce::KeyPress ('x', {}, 'x'));
-    gui::pumpFor (50);
+    gui::drainMessages();
     EXPECT_EQ (field.getText().length(), 60);
     EXPECT_EQ (h.processor.session.exportName, field.getText());
 
