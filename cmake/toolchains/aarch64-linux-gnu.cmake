@@ -4,12 +4,15 @@
 # C++ paths beside its x86 ones, and the machines CI has are x86-64; this is how
 # they get built and run as arm64 code at all.
 #
-#   cmake -S . -B build-arm64 -G Ninja \
+#   cmake -S . -B build-arm64 -G Ninja -DQUILLANE_TEST_INSTRUMENTATION=ON \
 #         -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/aarch64-linux-gnu.cmake \
 #         [-DQUILLANE_ARM64_SYSROOT=/path/to/unpacked/arm64/debs]
+#   cmake --build build-arm64 --target quillane_engine_tests
+#   ctest --test-dir build-arm64 -E 'NOT_BUILT|vst3|ardour|lv2'
 #
-# The arm64 libraries (libsoxr, libFLAC, libvorbis, libogg, zlib, libcurl,
-# GoogleTest) come from one of two places:
+# The engine needs libsoxr, libFLAC, libvorbis, libogg, zlib and libcurl for
+# arm64, its tests GoogleTest, and configuring the whole project also asks for
+# libpng, libjpeg, FreeType, Fontconfig and ALSA. They come from either:
 #  - Debian's multiarch packages (dpkg --add-architecture arm64, then
 #    libsoxr-dev:arm64 and the like), which the cross compiler finds in
 #    /usr/lib/aarch64-linux-gnu by itself. Multiarch keeps every shared package
@@ -19,9 +22,8 @@
 #    symbolic links made relative), named by QUILLANE_ARM64_SYSROOT: nothing
 #    of the machine's own changes.
 #
-# Only JUCE's headless modules and the code on them have been built this way;
-# the plug-in targets also build helper programs that the build then runs on
-# the build machine.
+# Only the engine and its tests have been built this way; the plug-in targets
+# also build helper programs that the build then runs on the build machine.
 
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
