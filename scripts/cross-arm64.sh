@@ -65,7 +65,6 @@ export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
   fi
   cmake --build "$build" --parallel 2 --target quillane_engine_tests
 )
-mkdir -p "$build/test-home"
 cd "$build"
 # Only the engine suite is built here; ctest lists the others as not built.
 ctest --output-on-failure --timeout 1800 -R '^[A-Za-z0-9_]+\.' -E 'NOT_BUILT' "$@"
