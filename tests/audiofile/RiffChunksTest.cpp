@@ -6,15 +6,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace exporttest;
 
 namespace
 {
 juce::MemoryBlock emptyChunks (int count)
 {
-    juce::MemoryBlock bytes;
-    for (int i = 0; i < count; ++i)
-        bytes.append ("JUNK\0\0\0\0", 8);
+    // Sized once: growing by one chunk at a time reallocates the whole block
+    // every time where realloc never extends in place (AddressSanitizer's).
+    constexpr size_t chunkBytes = 8;
+    juce::MemoryBlock bytes ((size_t) count * chunkBytes, true);
+    for (size_t i = 0; i < (size_t) count; ++i)
+        std::memcpy (static_cast<char*> (bytes.getData()) + i * chunkBytes, "JUNK", 4);
     return bytes;
 }
 
