@@ -363,17 +363,26 @@ TEST (Playback, SeeksFromAnotherThreadAreNeverLostToTheBlockStore)
     });
 
     // After each seek the playhead must be at the target or past it by whole
-    // blocks rendered from it — never back on the old path.
-    int lost = 0;
+    // blocks rendered from it — never back on the old path. While this thread
+    // is kept from running (a busy machine), the audio thread may play to the
+    // end of the track: the transport stops there, a seek then moves only the
+    // marker, and this thread starts playing again.
+    int lost = 0, judged = 0;
     for (int i = 0; i < 2000; ++i)
     {
+        if (! h.session.playing.load())
+            h.session.play();
         const juce::int64 target = (i % 2 == 0) ? 48000 * 15 : 100;
         h.session.seek (target);
         const auto now = h.session.playPosition.load();
+        if (! h.session.playing.load())
+            continue; // the end came before the seek: nothing to judge
+        ++judged;
         if (now < target || (now - target) % 64 != 0)
             ++lost;
     }
     running = false;
     audio.join();
     EXPECT_EQ (lost, 0);
+    EXPECT_GT (judged, 1000) << "most seeks are made while playing";
 }
