@@ -30,7 +30,7 @@ void loadTenTracks (QuillaneAudioProcessor& processor)
         }
         slot.fileName = "Track " + juce::String ((int) s + 1) + ".wav";
         slot.loaded = true;
-        slot.buildPeaks();
+        slot.peaks = FileSlot::computePeaks (slot.buffer);
     }
 }
 

@@ -2,9 +2,9 @@
 
 #include "GatedLoudness.h"
 #include "TruePeakMeter.h"
+#include "base/TaskPool.h"
 
 #include <atomic>
-#include <system_error>
 #include <thread>
 
 namespace
@@ -60,20 +60,9 @@ bool measureChannelsInto (TruePeakMeter& meter, const juce::AudioBuffer<float>& 
 template <typename Side, typename Main>
 std::pair<bool, bool> runBeside (Side&& side, Main&& main)
 {
-    bool sideResult = false;
-    std::thread thread;
-    try
-    {
-        thread = std::thread ([&] { sideResult = side(); });
-    }
-    catch (const std::system_error&)
-    {
-    }
-    const auto mainResult = main();
-    if (thread.joinable())
-        thread.join();
-    else
-        sideResult = side();
+    bool sideResult = false, mainResult = false;
+    TaskPool helper (1);
+    helper.run ({ [&] { mainResult = main(); }, [&] { sideResult = side(); } });
     return { sideResult, mainResult };
 }
 

@@ -1,11 +1,10 @@
 #include "LoudnessMeter.h"
 
-#include <system_error>
 #include <thread>
 
 namespace
 {
-// Below this a second thread costs more to start than it saves.
+// Below this handing work to a second thread costs more than it saves.
 constexpr int minParallelPiece = 8192;
 } // namespace
 
@@ -16,27 +15,14 @@ LoudnessMeter::LoudnessMeter (int numChannels, double sampleRate, VectorKernels:
 
 void LoudnessMeter::addPiece (const float* const* channels, int numSamples)
 {
+    const auto measureLoudness = [&] { loudness.addPiece (channels, numSamples); };
+    const auto measurePeak = [&] { truePeak.addPiece (channels, numSamples); };
     if (numSamples >= minParallelPiece && std::thread::hardware_concurrency() > 1)
     {
         // Each measurement keeps its own state, and neither writes the samples.
-        std::thread peakThread;
-        try
-        {
-            peakThread = std::thread ([this, channels, numSamples] { truePeak.addPiece (channels, numSamples); });
-        }
-        catch (const std::system_error&)
-        {
-            // No thread to be had: measure in turn instead.
-        }
-        loudness.addPiece (channels, numSamples);
-        if (peakThread.joinable())
-        {
-            peakThread.join();
-            return;
-        }
-        truePeak.addPiece (channels, numSamples);
+        helper.run ({ measureLoudness, measurePeak });
         return;
     }
-    loudness.addPiece (channels, numSamples);
-    truePeak.addPiece (channels, numSamples);
+    measureLoudness();
+    measurePeak();
 }

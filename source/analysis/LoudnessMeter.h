@@ -2,12 +2,14 @@
 
 #include "GatedLoudness.h"
 #include "TruePeakMeter.h"
+#include "base/TaskPool.h"
 
 /** Integrated loudness and true peak of a track fed in consecutive pieces,
     e.g. while it is being read from a file, so a track of any length is
     measured in the memory of one piece. Same results as LoudnessAnalyzer on
     the whole track. Large pieces are measured on two threads (the true peak
-    beside the loudness). One thread at a time calls it.
+    beside the loudness), the second one started once per meter. One thread
+    at a time calls it.
 */
 class LoudnessMeter
 {
@@ -24,4 +26,5 @@ public:
 private:
     GatedLoudness loudness;
     TruePeakMeter truePeak;
+    TaskPool helper { 1 };
 };

@@ -1,5 +1,7 @@
 #include "audiofile/TrackDecoder.h"
 
+#include "base/TaskPool.h"
+
 #include <soxr.h>
 
 #include <algorithm>
@@ -7,8 +9,6 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace
@@ -53,29 +53,16 @@ bool resampleChannels (const juce::AudioBuffer<float>& source, double sourceRate
     // Taken here: getWritePointer also marks the buffer, which threads must not race on.
     auto* const* outputs = dest.getArrayOfWritePointers();
     std::vector<char> done ((size_t) channels, 0);
-    const auto resampleOne = [&] (int c) {
-        // Cleared here, not before: each thread first touches its own channel's memory.
-        juce::FloatVectorOperations::clear (outputs[c], dest.getNumSamples());
-        done[(size_t) c] = TrackDecoder::resampleChannel (source.getReadPointer (c), source.getNumSamples(),
-                                                          sourceRate, targetRate, outputs[c], dest.getNumSamples());
-    };
-    std::vector<std::thread> helpers;
-    helpers.reserve ((size_t) channels); // no allocation once a thread runs
-    for (int c = 1; c < channels; ++c)
-    {
-        try
-        {
-            helpers.emplace_back (resampleOne, c);
-        }
-        catch (const std::system_error&)
-        {
-            resampleOne (c); // no thread to be had: here, one after another
-        }
-    }
-    if (channels > 0)
-        resampleOne (0);
-    for (auto& helper : helpers)
-        helper.join();
+    std::vector<TaskPool::Task> perChannel;
+    for (int c = 0; c < channels; ++c)
+        perChannel.push_back ([&, c] {
+            // Cleared here, not before: each thread first touches its own channel's memory.
+            juce::FloatVectorOperations::clear (outputs[c], dest.getNumSamples());
+            done[(size_t) c] = TrackDecoder::resampleChannel (source.getReadPointer (c), source.getNumSamples(),
+                                                              sourceRate, targetRate, outputs[c], dest.getNumSamples());
+        });
+    TaskPool helpers (channels - 1);
+    helpers.run (perChannel);
     return std::all_of (done.begin(), done.end(), [] (char ok) { return ok != 0; });
 }
 } // namespace

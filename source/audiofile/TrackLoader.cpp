@@ -4,11 +4,13 @@
 #include "audiofile/TrackDecoder.h"
 #include "analysis/LoudnessAnalyzer.h"
 
+#include "base/TaskPool.h"
+
 #include <algorithm>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
 
 std::optional<PreparedTrack> TrackLoader::prepare (juce::AudioFormatManager& formatManager, const juce::File& file,
@@ -47,6 +49,7 @@ struct Prepared
 {
     std::optional<PreparedTrack> track;
     juce::String whyNot;
+    std::exception_ptr error; // thrown again on the caller's thread
     bool ready = false;
 };
 
@@ -69,74 +72,94 @@ void TrackLoader::prepareAll (juce::AudioFormatManager& formatManager, const std
                               double hostRate, const Take& take)
 {
     const auto count = files.size();
+    const auto helperCount = std::min (count, (size_t) std::max (1u, std::thread::hardware_concurrency()));
     std::vector<Prepared> results (count);
     std::mutex mutex;
     std::condition_variable changed;
-    size_t next = 0, taken = 0, window = 1;
+    // Guarded by mutex.
+    size_t next = 0, taken = 0;
+    bool closed = false; // the caller takes no more results
 
-    // A worker starts a file only while fewer than window files are ahead of
-    // the one the caller waits for: finished tracks never pile up.
+    const auto prepareInto = [&] (size_t i) {
+        Prepared result;
+        try
+        {
+            result.track = prepareOrRefuse (formatManager, files[i], hostRate, result.whyNot);
+        }
+        catch (...)
+        {
+            result.error = std::current_exception();
+        }
+        result.ready = true;
+        {
+            const std::lock_guard lock (mutex);
+            results[i] = std::move (result);
+        }
+        changed.notify_all();
+    };
+
+    // A helper starts a file only while fewer than helperCount files are
+    // ahead of the one the caller waits for: finished tracks never pile up.
     const auto work = [&] {
         for (;;)
         {
             size_t i = 0;
             {
                 std::unique_lock lock (mutex);
-                changed.wait (lock, [&] { return next >= count || next < taken + window; });
-                if (next >= count)
+                changed.wait (lock, [&] { return closed || next >= count || next < taken + helperCount; });
+                if (closed || next >= count)
                     return;
                 i = next++;
             }
-            juce::String whyNot;
-            auto track = prepareOrRefuse (formatManager, files[i], hostRate, whyNot);
-            {
-                const std::lock_guard lock (mutex);
-                results[i].track = std::move (track);
-                results[i].whyNot = whyNot;
-                results[i].ready = true;
-            }
-            changed.notify_all();
+            prepareInto (i);
         }
     };
 
-    const auto cores = (size_t) std::max (1u, std::thread::hardware_concurrency());
-    std::vector<std::thread> workers;
-    workers.reserve (std::min (count, cores)); // no allocation once a worker runs
-    {
-        const std::lock_guard lock (mutex); // window grows as workers start
-        for (size_t w = 0; w < std::min (count, cores); ++w)
-        {
-            try
+    // The caller hands the results over in order. A file no helper has
+    // started (no thread could be had, or none has woken yet) it prepares
+    // itself, so the files are prepared even without a single helper.
+    const auto handOver = [&] {
+        const auto close = [&] {
             {
-                workers.emplace_back (work);
-                window = workers.size();
+                const std::lock_guard lock (mutex);
+                closed = true;
             }
-            catch (const std::system_error&)
+            changed.notify_all();
+        };
+        try
+        {
+            for (size_t i = 0; i < count; ++i)
             {
-                break;
+                std::unique_lock lock (mutex);
+                if (next == i)
+                {
+                    ++next;
+                    lock.unlock();
+                    prepareInto (i);
+                    lock.lock();
+                }
+                changed.wait (lock, [&] { return results[i].ready; });
+                lock.unlock();
+                if (results[i].error != nullptr)
+                    std::rethrow_exception (results[i].error);
+                take (i, results[i].track, results[i].whyNot);
+                results[i].track.reset();
+                lock.lock();
+                ++taken;
+                lock.unlock();
+                changed.notify_all();
             }
         }
-    }
+        catch (...)
+        {
+            close(); // helpers waiting for room would otherwise wait for ever
+            throw;
+        }
+        close();
+    };
 
-    for (size_t i = 0; i < count; ++i)
-    {
-        if (workers.empty()) // no thread to be had: one after another, here
-        {
-            results[i].track = prepareOrRefuse (formatManager, files[i], hostRate, results[i].whyNot);
-        }
-        else
-        {
-            std::unique_lock lock (mutex);
-            changed.wait (lock, [&] { return results[i].ready; });
-        }
-        take (i, results[i].track, results[i].whyNot);
-        results[i].track.reset();
-        {
-            const std::lock_guard lock (mutex);
-            ++taken;
-        }
-        changed.notify_all();
-    }
-    for (auto& worker : workers)
-        worker.join();
+    std::vector<TaskPool::Task> tasks { handOver };
+    tasks.insert (tasks.end(), helperCount, work);
+    TaskPool helpers ((int) helperCount);
+    helpers.run (tasks);
 }

@@ -14,8 +14,6 @@ void FileSlot::clear()
     matchGainDb = 0.0;
 }
 
-void FileSlot::buildPeaks() { peaks = computePeaks (buffer); }
-
 std::vector<float> FileSlot::computePeaks (const juce::AudioBuffer<float>& buffer)
 {
     std::vector<float> peaks (numPeaks, 0.0f);

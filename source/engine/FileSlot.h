@@ -30,9 +30,7 @@ struct FileSlot
     /** Back to the empty values, releasing the audio memory. Message thread. */
     void clear();
 
-    /** Fills peaks from buffer: the largest absolute value of each of 512 equal ranges. */
-    void buildPeaks();
-
-    /** The 512 peaks of a buffer, as buildPeaks stores them. */
+    /** The peaks of a buffer: the largest absolute value of each of numPeaks
+        equal ranges. */
     static std::vector<float> computePeaks (const juce::AudioBuffer<float>& buffer);
 };

@@ -416,7 +416,6 @@ void Session::startAnalysis (AnalysisTask task)
         return;
     }
 
-    analysisTask = task;
     stopAnalysisJob();
     playing = false;
     analysisStatus = Running;

@@ -112,9 +112,6 @@ public:
         seed always gives the same letters. Control thread. */
     void drawBlindOrder (std::optional<juce::int64> seed = std::nullopt);
 
-    /** True on the thread that may call the operations above. */
-    bool isControlThread() const { return controlThread.isCurrent(); }
-
     //==============================================================================
     /** Written by the control thread while holding audioLock (their contents)
         or by the analysis thread (the measurements, while no control-thread
@@ -132,8 +129,6 @@ public:
     std::atomic<bool> matchValid { false };
     std::atomic<bool> matchActive { false };
     std::atomic<float> storedGainCeiling { 1.0f };
-    /** Control thread; read by the editor. */
-    std::atomic<AnalysisTask> analysisTask { AnalysisTask::Match };
     std::atomic<int> analysisStatus { Idle };
     std::array<std::atomic<float>, numSlots> trackGains {};
     std::atomic<float> gainCeiling { 1.0f };
