@@ -4,6 +4,7 @@
 #include "engine/Session.h"
 #include "audiofile/TrackDecoder.h"
 #include "audiofile/TrackLoader.h"
+#include "audiofile/WaveformPeaks.h"
 #include "analysis/LoudnessAnalyzer.h"
 #include "analysis/LoudnessMeter.h"
 
@@ -164,7 +165,7 @@ void loadStageOverview (benchmark::State& state)
 {
     const auto& buffer = resampledFiveMinutes();
     for (auto _ : state)
-        benchmark::DoNotOptimize (FileSlot::computePeaks (buffer));
+        benchmark::DoNotOptimize (WaveformPeaks::compute (buffer));
 }
 BENCHMARK (loadStageOverview)->Unit (benchmark::kMillisecond)->UseRealTime();
 

@@ -2,6 +2,7 @@
 // waveforms in blind mode, into an image, at zoom 1 and 2. The editor's timer
 // repaints every 33 ms. Run under an X server (xvfb-run), like the GUI tests:
 // build/benchmarks/quillane_paint_benchmarks
+#include "audiofile/WaveformPeaks.h"
 #include "plugin/PluginProcessor.h"
 #include "ui/editor/PluginEditor.h"
 
@@ -30,7 +31,7 @@ void loadTenTracks (QuillaneAudioProcessor& processor)
         }
         slot.fileName = "Track " + juce::String ((int) s + 1) + ".wav";
         slot.loaded = true;
-        slot.peaks = FileSlot::computePeaks (slot.buffer);
+        slot.peaks = WaveformPeaks::compute (slot.buffer);
     }
 }
 

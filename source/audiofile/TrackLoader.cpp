@@ -1,7 +1,7 @@
 #include "audiofile/TrackLoader.h"
 
-#include "engine/FileSlot.h"
 #include "audiofile/TrackDecoder.h"
+#include "audiofile/WaveformPeaks.h"
 #include "analysis/LoudnessAnalyzer.h"
 
 #include "base/TaskPool.h"
@@ -28,7 +28,7 @@ std::optional<PreparedTrack> TrackLoader::prepare (juce::AudioFormatManager& for
         const auto measured = LoudnessAnalyzer::measure (track.buffer, hostRate);
         track.lufs = measured.integratedLUFS;
         track.truePeakDb = measured.truePeakDBTP;
-        track.peaks = FileSlot::computePeaks (track.buffer);
+        track.peaks = WaveformPeaks::compute (track.buffer);
     }
     catch (const std::bad_alloc&)
     {

@@ -15,22 +15,17 @@
 struct FileSlot
 {
     static constexpr double noValue = quillane::noValue;
-    static constexpr int numPeaks = 512;
 
     juce::AudioBuffer<float> sourceBuffer;
     double sourceSampleRate = 0.0;
     juce::AudioBuffer<float> buffer;
     juce::String fileName;
     bool loaded = false;
-    std::vector<float> peaks;
+    std::vector<float> peaks; // WaveformPeaks::compute of buffer
     std::atomic<double> lufs { noValue };
     std::atomic<double> truePeakDb { noValue };
     std::atomic<double> matchGainDb { 0.0 };
 
     /** Back to the empty values, releasing the audio memory. Message thread. */
     void clear();
-
-    /** The peaks of a buffer: the largest absolute value of each of numPeaks
-        equal ranges. */
-    static std::vector<float> computePeaks (const juce::AudioBuffer<float>& buffer);
 };
