@@ -52,19 +52,10 @@ if [ "$(cat "$sysroot/.complete" 2>/dev/null)" != "${packages[*]}" ]; then
   echo "${packages[*]}" > "$sysroot/.complete"
 fi
 
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
-export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
-(
-  exec 9>"${TMPDIR:-/tmp}/quillane-build.lock"
-  flock 9
-  if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DQUILLANE_TEST_INSTRUMENTATION=ON -DQUILLANE_BENCHMARKS=OFF \
-      -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/aarch64-linux-gnu.cmake" \
-      -DQUILLANE_ARM64_SYSROOT="$sysroot"
-  fi
-  cmake --build "$build" --parallel 2 --target quillane_engine_tests
-)
+source "$root/scripts/lib/locked-build.sh"
+locked_build "$build" -DQUILLANE_TEST_INSTRUMENTATION=ON -DQUILLANE_BENCHMARKS=OFF \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/aarch64-linux-gnu.cmake" \
+  -DQUILLANE_ARM64_SYSROOT="$sysroot" -- --target quillane_engine_tests
 cd "$build"
 # Only the engine suite is built here; ctest lists the others as not built.
 ctest --output-on-failure --timeout 1800 -R '^[A-Za-z0-9_]+\.' -E 'NOT_BUILT' "$@"

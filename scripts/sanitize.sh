@@ -47,21 +47,13 @@ bash "$root/scripts/setup.sh" clang-14 libclang-rt-14-dev llvm-14
 # Build-time helpers (JUCE's VST3 manifest helper) run sanitized too; their
 # exit-time leaks are not ours to judge.
 export ASAN_OPTIONS="detect_leaks=0"
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
-export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
-(
-  exec 9>"${TMPDIR:-/tmp}/quillane-build.lock"
-  flock 9
-  if [ ! -f "$build/build.ninja" ]; then
-    # -O1 and line tables: whole stacks in every report at about half the
-    # compile time of the optimised build with full debug information.
-    CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
-      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
-      -DQUILLANE_BENCHMARKS=OFF -DQUILLANE_TEST_INSTRUMENTATION=ON "${config[@]}"
-  fi
-  cmake --build "$build" --parallel 2
-)
+source "$root/scripts/lib/locked-build.sh"
+# -O1 and line tables: whole stacks in every report at about half the
+# compile time of the optimised build with full debug information.
+CC=clang-14 CXX=clang++-14 locked_build "$build" \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
+  -DQUILLANE_BENCHMARKS=OFF -DQUILLANE_TEST_INSTRUMENTATION=ON "${config[@]}"
 $build_only && exit 0
 
 export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer
