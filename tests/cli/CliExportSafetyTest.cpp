@@ -139,7 +139,7 @@ TEST (CliExport, SignalsTakeBackEverythingTheExportMade)
         EXPECT_EQ (WIFEXITED (status) ? WEXITSTATUS (status) : -1, 128 + c.signal) << label;
         // Both folders it made go, the parent too; one that existed keeps only what it held.
         const auto left = c.folderExisted ? entriesOf (out) : entriesOf (out.getParentDirectory());
-        EXPECT_EQ (left, c.folderExisted ? juce::StringArray ("mine.txt") : juce::StringArray()) << label;
+        EXPECT_EQ (left.joinIntoString ("|"), c.folderExisted ? "mine.txt" : "") << label;
         EXPECT_EQ (out.getParentDirectory().exists(), c.folderExisted) << label;
     }
 }
@@ -171,7 +171,7 @@ TEST (CliExport, AFileSwappedForALinkWhileWrittenSendsNothingThroughIt)
         ASSERT_EQ (rename (link.getFullPathName().toRawUTF8(), out.getChildFile (caught).getFullPathName().toRawUTF8()), 0);
 
         const auto result = run.get();
-        EXPECT_EQ (readBytes (victim), before) << written << ": the file behind the link was written";
+        EXPECT_TRUE (readBytes (victim) == before) << written << ": the file behind the link was written";
         EXPECT_EQ (result.exitCode, 1) << written << ": " << result.err;
         EXPECT_TRUE (result.err.contains ("replaced while it was written")) << result.err;
         EXPECT_TRUE (result.out.isEmpty());
