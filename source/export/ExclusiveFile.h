@@ -2,22 +2,63 @@
 
 #include <juce_core/juce_core.h>
 
-#include <optional>
+#include <memory>
 
-/** Taking a file name atomically: the file is created only if no entry of
-    that name exists, not even a dangling symbolic link, so two writers never
-    share a file and nothing existing is replaced. Any thread.
+/** A file this process created, written and read back only through the
+    descriptor that created it: once created, the name may be swapped for
+    anything (a symbolic link to another file included) without a byte
+    going anywhere but here. Creation is atomic: nothing is made when an
+    entry of that name exists, not even a dangling link, so two writers
+    never share a file and nothing existing is replaced. One thread at a
+    time.
 */
-namespace ExclusiveFile
+class ExclusiveFile final : public juce::OutputStream
 {
-/** Creates file empty. Nothing when an entry of that name exists (taken
-    true) or the system refuses (taken false, whyNot says why: permission
-    denied, file name too long...). */
-bool create (const juce::File& file, bool& taken, juce::String& whyNot);
+public:
+    /** The file, created empty. Nothing when an entry of that name exists
+        (taken true) or the system refuses (taken false, whyNot says why:
+        permission denied, file name too long...). */
+    static std::unique_ptr<ExclusiveFile> create (const juce::File& file, bool& taken, juce::String& whyNot);
 
-/** Creates the first free one of base + extension, base(2) + extension, ...
-    in folder, as juce::File::getNonexistentChildFile names them. Nothing,
-    with whyNot, when the system refuses or no number is free. */
-std::optional<juce::File> createFreeChild (const juce::File& folder, const juce::String& base,
-                                           const juce::String& extension, juce::String& whyNot);
-} // namespace ExclusiveFile
+    /** An existing regular file opened for reading and writing, never
+        through a symbolic link. Nothing, with whyNot, otherwise. */
+    static std::unique_ptr<ExclusiveFile> openExisting (const juce::File& file, juce::String& whyNot);
+
+    ~ExclusiveFile() override;
+
+    /** The name it was created or opened under. */
+    const juce::File& getFile() const noexcept { return file; }
+
+    /** Ok until a write, seek or read failed; then the first failure, as
+        the system's text. */
+    juce::Result getStatus() const;
+
+    juce::int64 getSize();
+
+    /** Reads numBytes at offset; false when fewer are there. The write
+        position stays where it was. */
+    bool readAt (juce::int64 offset, void* destination, size_t numBytes);
+
+    /** True when the name still leads to this file itself, not to
+        something put in its place. */
+    bool isStillAtItsName() const;
+
+    void flush() override {}
+    bool setPosition (juce::int64 newPosition) override;
+    juce::int64 getPosition() override;
+    bool write (const void* data, size_t numBytes) override;
+
+    /** "cannot be written: " and the system's text for an error number. */
+    static juce::String reasonFor (int error);
+
+private:
+    ExclusiveFile (int descriptorToOwn, const juce::File& name);
+    bool fail (int error);
+
+    int descriptor = -1;
+    juce::File file;
+    juce::int64 position = 0;
+    int firstError = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (ExclusiveFile)
+};

@@ -2,7 +2,9 @@
 
 #include "engine/Session.h"
 #include "blind/RowMapping.h"
+#include "audiofile/TrackDecoder.h"
 #include "export/ExclusiveFile.h"
+#include "export/ExportRecord.h"
 #include "export/StoredNameWav.h"
 
 namespace
@@ -20,35 +22,44 @@ juce::String limitToUtf8Bytes (const juce::String& text, int maxBytes)
     return result;
 }
 
-/** The bytes every file's stored name and JUNK padding take: the longest
-    name's chunk and an empty JUNK chunk, so that all files of one export
-    have one size and none tells its original by its length. */
-juce::int64 storedNameSpace (const Session& session)
+juce::StringArray loadedNames (const Session& session)
 {
-    juce::int64 longest = 0;
+    juce::StringArray names;
     for (const auto& slot : session.slots)
         if (slot.loaded)
-            longest = std::max (longest, StoredNameWav::chunkBytes (slot.fileName));
-    return longest + StoredNameWav::junkHeaderBytes;
+            names.add (slot.fileName);
+    return names;
 }
 } // namespace
 
 ExportWriter::Result ExportWriter::writeFiles (Session& session, const std::vector<int>& trackOrder,
-                                               const juce::String& nameText, const juce::File& folder)
+                                               const juce::String& nameText, const juce::File& folder,
+                                               ExportRecord* record)
 {
     Result result;
     if (session.countLoadedSlots() == 0)
         return result;
 
-    if (! folder.isDirectory())
-        folder.createDirectory();
+    ExportRecord ownRecord;
+    auto& made = record != nullptr ? *record : ownRecord;
 
     const auto prefix = makePrefix (nameText);
     const auto length = session.getTimelineLengthSamples();
     const auto channels = exportChannelCount (session);
-    const auto nameSpace = storedNameSpace (session);
+    const auto nameSpace = storedNameSpace (loadedNames (session));
 
-    for (int row = 0; row < Session::numSlots; ++row)
+    const auto tooLarge = sizeRefusal (channels, length, session.hostSampleRate, nameSpace);
+    if (tooLarge.isNotEmpty())
+    {
+        result.failed.push_back (folder);
+        result.failureReasons.push_back (tooLarge);
+        return result;
+    }
+
+    if (! folder.isDirectory())
+        made.createFolder (folder);
+
+    for (int row = 0; row < Session::numSlots && result.failed.empty(); ++row)
     {
         const auto slotIndex = RowMapping::slotForRow (trackOrder, row);
         if (slotIndex < 0 || slotIndex >= Session::numSlots)
@@ -58,12 +69,17 @@ ExportWriter::Result ExportWriter::writeFiles (Session& session, const std::vect
             continue;
 
         const auto base = prefix + juce::String::charToString ((juce::juce_wchar) ('A' + row));
-        juce::String whyNot;
-        const auto reserved = ExclusiveFile::createFreeChild (folder, base, ".wav", whyNot);
-        if (! reserved)
-        {
+        const auto fail = [&] (const juce::String& whyNot) {
             result.failed.push_back (folder.getChildFile (base + ".wav"));
             result.failureReasons.push_back (whyNot);
+        };
+        juce::String whyNot;
+        // Written under a temporary name: until it is complete, no file of
+        // this name exists to be mistaken for a whole one.
+        auto temporary = made.createTemporary (folder, whyNot);
+        if (temporary == nullptr)
+        {
+            fail (whyNot);
             continue;
         }
 
@@ -74,17 +90,28 @@ ExportWriter::Result ExportWriter::writeFiles (Session& session, const std::vect
             renderBlock (slot.buffer, gain, start, block);
         };
         const auto outcome = StoredNameWav::writeReservedWav (render, channels, length, session.hostSampleRate,
-                                                              *reserved, slot.fileName, nameSpace);
-        if (outcome.ok)
+                                                              *temporary, slot.fileName, nameSpace);
+        if (! outcome.ok)
         {
-            result.written.push_back (*reserved);
-            result.clippedSamples.push_back (outcome.clippedSamples);
+            fail (outcome.whyNot);
+            continue;
         }
-        else
+        const auto published = made.publish (*temporary, folder, base, ".wav", whyNot);
+        if (! published)
         {
-            result.failed.push_back (*reserved);
-            result.failureReasons.push_back (outcome.whyNot);
+            fail (whyNot);
+            continue;
         }
+        result.written.push_back (*published);
+        result.clippedSamples.push_back (outcome.clippedSamples);
+    }
+
+    // A set is whole or absent.
+    if (! result.failed.empty())
+    {
+        made.removeAll();
+        result.written.clear();
+        result.clippedSamples.clear();
     }
     return result;
 }
@@ -92,6 +119,45 @@ ExportWriter::Result ExportWriter::writeFiles (Session& session, const std::vect
 ExportWriter::Result ExportWriter::writeFiles (Session& session, const juce::File& folder)
 {
     return writeFiles (session, session.blindOrder, session.exportName, folder);
+}
+
+juce::int64 ExportWriter::storedNameSpace (const juce::StringArray& names)
+{
+    juce::int64 longest = 0;
+    for (const auto& name : names)
+        longest = std::max (longest, StoredNameWav::chunkBytes (name));
+    return longest + StoredNameWav::junkHeaderBytes;
+}
+
+juce::String ExportWriter::sizeRefusal (int channels, juce::int64 length, double sampleRate, juce::int64 storedNameBytes)
+{
+    const auto bytes = StoredNameWav::fileBytes (channels, length, sampleRate, storedNameBytes);
+    if (bytes <= StoredNameWav::maxFileBytes)
+        return {};
+    return "cannot be written: too large for a WAV file (each file would take "
+           + juce::File::descriptionOfSizeInBytes (bytes) + "; the most is 4 GB)";
+}
+
+juce::String ExportWriter::sizeRefusalBeforeLoading (juce::AudioFormatManager& formatManager,
+                                                     const std::vector<juce::File>& files, double sampleRate)
+{
+    juce::int64 length = 0;
+    int channels = 1;
+    juce::StringArray names;
+    for (const auto& file : files)
+    {
+        juce::String ignored;
+        const auto reader = TrackDecoder::openTrackReader (formatManager, file, ignored);
+        if (reader == nullptr)
+            continue; // loading names what is wrong with it
+        const auto sourceLength = reader->lengthInSamples;
+        length = std::max (length, std::abs (reader->sampleRate - sampleRate) < 1.0
+                                       ? sourceLength
+                                       : TrackDecoder::resampledLength (sourceLength, reader->sampleRate, sampleRate));
+        channels = std::max (channels, std::min ((int) reader->numChannels, 2));
+        names.add (file.getFileName());
+    }
+    return names.isEmpty() ? juce::String() : sizeRefusal (channels, length, sampleRate, storedNameSpace (names));
 }
 
 juce::String ExportWriter::makePrefix (const juce::String& nameText)

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
 #include <vector>
 
+class ExportRecord;
 class Session;
 
 /** Writes the loaded tracks as one stored-name WAV file per row, named by the
@@ -16,19 +18,42 @@ struct ExportWriter
     struct Result
     {
         std::vector<juce::File> written; // in row order
-        std::vector<juce::File> failed;  // files that writeWav refused; none of them exists
+        std::vector<juce::File> failed;  // the file that could not be written (or the folder, for the whole set)
         std::vector<juce::String> failureReasons; // one per failed file: why, as a phrase to follow its name
         std::vector<juce::int64> clippedSamples;  // one per written file: samples clipped at full scale
     };
 
     /** Writes every loaded row into folder (created when missing), never
-        overwriting a file: each name is taken atomically, the next numbered
-        one when it exists (even as a dangling link), so exports running at
-        once into one folder all succeed. The audio is rendered and written
-        block by block; all files of one export have the same size. trackOrder maps rows to slots while it holds ten
-        entries; nameText is the optional name put before every letter. */
+        overwriting a file: each is written under a temporary name through
+        the descriptor that created it, then takes its name atomically, the
+        next numbered one when it exists (even as a dangling link), so
+        exports running at once into one folder all succeed. The audio is
+        rendered and written block by block; all files of one export have
+        the same size, checked to fit a WAV file before anything is made.
+        The first failure stops the export and removes all it made: nothing
+        written, the failure in failed. trackOrder maps rows to slots while
+        it holds ten entries; nameText is the optional name put before every
+        letter. record, when given, holds what was made, for the caller to
+        keep or take back (on a signal, or when it cannot report the set). */
     static Result writeFiles (Session& session, const std::vector<int>& trackOrder,
-                              const juce::String& nameText, const juce::File& folder);
+                              const juce::String& nameText, const juce::File& folder,
+                              ExportRecord* record = nullptr);
+
+    /** The bytes the stored names take in every file of one export: the
+        longest name's chunk and an empty JUNK chunk, so that all files have
+        one size and none tells its original by its length. */
+    static juce::int64 storedNameSpace (const juce::StringArray& names);
+
+    /** Why files of these settings cannot be written as WAV (too large), or
+        empty when they can. */
+    static juce::String sizeRefusal (int channels, juce::int64 length, double sampleRate,
+                                     juce::int64 storedNameBytes);
+
+    /** sizeRefusal for the files loaded at sampleRate, from their headers
+        alone: an export that cannot fit is refused before minutes of
+        decoding. Files that cannot be opened are left to the loader. */
+    static juce::String sizeRefusalBeforeLoading (juce::AudioFormatManager& formatManager,
+                                                  const std::vector<juce::File>& files, double sampleRate);
 
     /** The same with the session's own blind order and export name. */
     static Result writeFiles (Session& session, const juce::File& folder);

@@ -1,5 +1,7 @@
 #include "StoredNameWav.h"
 
+#include "export/ExclusiveFile.h"
+
 #include "audiofile/RiffChunks.h"
 #include "audiofile/TrackDecoder.h"
 #include "audiofile/WavLayout.h"
@@ -11,10 +13,6 @@
 #include <cstring>
 #include <vector>
 
-#if ! JUCE_WINDOWS
- #include <fcntl.h>
- #include <unistd.h>
-#endif
 
 namespace
 {
@@ -23,39 +21,30 @@ using RiffChunks::chunkHeaderBytes;
 using RiffChunks::readRiffSize;
 using RiffChunks::riffHeaderBytes;
 constexpr juce::int64 maxRiffSize = 0xFFFFFFFFLL;
-constexpr size_t writeBufferBytes = 32768;
-constexpr size_t appendBufferBytes = 16384;
-
-/** Why the file cannot grow, found by trying to append one byte (the file
-    is deleted afterwards anyway): streams report a short write as no error,
-    so a full disk or a size limit would otherwise go unnamed. */
-juce::String probeWriteError (const juce::File& file)
-{
-#if JUCE_WINDOWS
-    juce::ignoreUnused (file);
-    return {};
-#else
-    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    if (fd < 0)
-        return std::strerror (errno);
-    const char zero = 0;
-    const auto wrote = ::write (fd, &zero, 1);
-    const auto error = errno;
-    ::close (fd);
-    return wrote == 1 ? juce::String() : juce::String (std::strerror (error));
-#endif
-}
 
 /** A write error as a phrase: the system's text with a lower-case start. */
-juce::Result writeFailure (const juce::Result& status, const juce::File& file)
+juce::Result writeFailure (const juce::Result& status)
 {
-    auto text = status.failed() ? status.getErrorMessage() : juce::String();
-    if (text.isEmpty())
-        text = probeWriteError (file);
+    const auto text = status.failed() ? status.getErrorMessage() : juce::String();
     if (text.isEmpty())
         return juce::Result::fail ("cannot be written");
     return juce::Result::fail ("cannot be written: " + text.substring (0, 1).toLowerCase() + text.substring (1));
 }
+
+/** The file's stream lent to JUCE's writer, which deletes the stream it is
+    given: the file stays open for the chunks that follow the audio. */
+class LentStream final : public juce::OutputStream
+{
+public:
+    explicit LentStream (juce::OutputStream& s) : stream (s) {}
+    void flush() override { stream.flush(); }
+    bool setPosition (juce::int64 p) override { return stream.setPosition (p); }
+    juce::int64 getPosition() override { return stream.getPosition(); }
+    bool write (const void* data, size_t n) override { return stream.write (data, n); }
+
+private:
+    juce::OutputStream& stream;
+};
 
 /** Writes the source through the writer as 24-bit integers converted by
     toInt24, one block at a time, counting the samples beyond full scale.
@@ -94,42 +83,44 @@ bool writeInt24Samples (juce::AudioFormatWriter& writer, const StoredNameWav::Bl
     return true;
 }
 
-/** True when the file holds as many bytes as its RIFF size says. */
-bool fits (const juce::File& file)
+/** JUCE's 24-bit WAV writer on a stream that stays the caller's. */
+std::unique_ptr<juce::AudioFormatWriter> makeWriter (juce::OutputStream& stream, int channels, double sampleRate)
 {
-    juce::FileInputStream in (file);
-    const auto riffSize = readRiffSize (in);
-    return riffSize && (juce::int64) *riffSize == in.getTotalLength() - 8;
+    juce::WavAudioFormat wav;
+    auto lent = std::make_unique<LentStream> (stream);
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (lent.get(), sampleRate, (unsigned int) channels, StoredNameWav::bitsPerSample, {}, 0));
+    if (writer != nullptr)
+        lent.release(); // the writer's now
+    return writer;
+}
+
+/** The RIFF size field of the file, read through its descriptor. */
+std::optional<juce::uint32> riffSizeOf (ExclusiveFile& file)
+{
+    char header[12] = {};
+    if (! file.readAt (0, header, sizeof (header)))
+        return std::nullopt;
+    juce::MemoryInputStream in (header, sizeof (header), false);
+    return readRiffSize (in);
 }
 
 juce::Result writeAudio (const StoredNameWav::BlockSource& source, int channels, juce::int64 length, double sampleRate,
-                         const juce::File& file, juce::int64& clipped)
+                         ExclusiveFile& file, juce::int64& clipped)
 {
-    juce::WavAudioFormat wav;
-    auto stream = std::make_unique<juce::FileOutputStream> (file, writeBufferBytes);
-    if (stream->failedToOpen())
-        return writeFailure (stream->getStatus(), file);
-
-    auto* fileStream = stream.get();
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, (unsigned int) channels, StoredNameWav::bitsPerSample, {}, 0));
+    auto writer = makeWriter (file, channels, sampleRate);
     if (writer == nullptr)
         return juce::Result::fail ("cannot be written");
-    stream.release(); // owned by the writer now
 
-    auto wrote = writeInt24Samples (*writer, source, channels, length, clipped);
-    // Flushed here, while the stream can still say why a write failed.
-    fileStream->flush();
-    wrote = wrote && ! fileStream->getStatus().failed();
-    const auto status = fileStream->getStatus();
-    // Destroying the writer pads the data, rewrites the header and closes the
-    // stream. Lost bytes there show up as a RIFF size that disagrees with the
-    // file's length, which appendStoredName checks before touching the file.
+    const auto wrote = writeInt24Samples (*writer, source, channels, length, clipped);
+    // Destroying the writer pads the data and rewrites the header; the file
+    // keeps the first error of either.
     writer.reset();
-    if (! wrote)
-        return writeFailure (status, file);
-    if (! fits (file))
-        return writeFailure (juce::Result::ok(), file);
+    if (! wrote || file.getStatus().failed())
+        return writeFailure (file.getStatus());
+    const auto riffSize = riffSizeOf (file);
+    if (! riffSize || (juce::int64) *riffSize != file.getSize() - 8)
+        return juce::Result::fail ("cannot be written: the audio did not reach the file whole");
     return juce::Result::ok();
 }
 
@@ -156,20 +147,27 @@ bool StoredNameWav::writeWav (const juce::AudioBuffer<float>& buffer, double sam
         for (int c = 0; c < block.getNumChannels(); ++c)
             block.copyFrom (c, 0, buffer, c, (int) start, block.getNumSamples());
     };
-    return writeReservedWav (copyBlock, buffer.getNumChannels(), buffer.getNumSamples(), sampleRate, file, originalName)
-        .ok;
+    bool taken = false;
+    juce::String whyNot;
+    auto created = ExclusiveFile::create (file, taken, whyNot);
+    if (created == nullptr)
+        return false;
+    if (writeReservedWav (copyBlock, buffer.getNumChannels(), buffer.getNumSamples(), sampleRate, *created, originalName)
+            .ok)
+        return true;
+    file.deleteFile();
+    return false;
 }
 
 StoredNameWav::WriteOutcome StoredNameWav::writeReservedWav (const BlockSource& source, int numChannels,
                                                              juce::int64 length, double sampleRate,
-                                                             const juce::File& file, const juce::String& originalName,
+                                                             ExclusiveFile& file, const juce::String& originalName,
                                                              juce::int64 storedNameBytes)
 {
     WriteOutcome outcome;
     if (! (sampleRate > 0.0) || numChannels < 1 || length < 0)
     {
         outcome.whyNot = "cannot be written";
-        file.deleteFile();
         return outcome;
     }
 
@@ -187,12 +185,19 @@ StoredNameWav::WriteOutcome StoredNameWav::writeReservedWav (const BlockSource& 
 
     outcome.ok = result.wasOk();
     if (! outcome.ok)
-    {
-        // A file without its name, or with sizes that lie, must not look like an export.
         outcome.whyNot = result.getErrorMessage();
-        file.deleteFile();
-    }
     return outcome;
+}
+
+juce::int64 StoredNameWav::fileBytes (int numChannels, juce::int64 length, double sampleRate,
+                                      juce::int64 storedNameBytes)
+{
+    // The header as the writer makes it for these settings, measured.
+    juce::MemoryOutputStream header;
+    if (makeWriter (header, numChannels, sampleRate) == nullptr)
+        return -1;
+    const auto dataBytes = length * numChannels * (bitsPerSample / 8);
+    return (juce::int64) header.getDataSize() + dataBytes + (dataBytes & 1) + storedNameBytes;
 }
 
 juce::int64 StoredNameWav::chunkBytes (const juce::String& originalName)
@@ -203,10 +208,12 @@ juce::int64 StoredNameWav::chunkBytes (const juce::String& originalName)
 
 bool StoredNameWav::appendStoredName (const juce::File& file, const juce::String& originalName)
 {
-    return appendChunks (file, originalName, 0).wasOk();
+    juce::String whyNot;
+    auto opened = ExclusiveFile::openExisting (file, whyNot);
+    return opened != nullptr && appendChunks (*opened, originalName, 0).wasOk();
 }
 
-juce::Result StoredNameWav::appendChunks (const juce::File& file, const juce::String& originalName,
+juce::Result StoredNameWav::appendChunks (ExclusiveFile& file, const juce::String& originalName,
                                           juce::int64 storedNameBytes)
 {
     auto chunk = makeChunk (originalName);
@@ -216,50 +223,30 @@ juce::Result StoredNameWav::appendChunks (const juce::File& file, const juce::St
     if (padding >= 0)
         chunk.append (makeJunkChunk (padding).getData(), (size_t) (padding + junkHeaderBytes));
 
-    juce::int64 length = 0;
-    {
-        juce::FileInputStream in (file);
-        if (! in.openedOk())
-            return writeFailure (in.getStatus(), file);
-        length = in.getTotalLength();
-        const auto riffSize = readRiffSize (in);
-        // Anything else (RF64, a truncated or half-written file) would be
-        // damaged by a 32-bit size rewrite.
-        if (! riffSize || (juce::int64) *riffSize != length - 8)
-            return juce::Result::fail ("cannot be written: the audio did not reach the file whole");
-    }
+    const auto length = file.getSize();
+    const auto riffSize = riffSizeOf (file);
+    // Anything else (RF64, a truncated or half-written file) would be
+    // damaged by a 32-bit size rewrite.
+    if (! riffSize || (juce::int64) *riffSize != length - 8)
+        return juce::Result::fail ("cannot be written: the audio did not reach the file whole");
 
     const auto bytes = (juce::int64) chunk.getSize();
     if (! fitsRiffSize (length, bytes))
         return juce::Result::fail ("cannot be written: too long for a WAV file");
 
     const auto newLength = length + bytes;
-    {
-        juce::FileOutputStream out (file, appendBufferBytes);
-        if (out.failedToOpen())
-            return writeFailure (out.getStatus(), file);
+    const auto ok = file.setPosition (length) && file.write (chunk.getData(), chunk.getSize()) && file.setPosition (4)
+                    && file.writeInt ((int) (juce::uint32) (newLength - 8));
+    if (! ok || file.getStatus().failed())
+        return writeFailure (file.getStatus());
 
-        auto ok = out.setPosition (length) && out.write (chunk.getData(), chunk.getSize())
-                  && out.setPosition (4) && out.writeInt ((int) (juce::uint32) (newLength - 8));
-        out.flush();
-        if (! ok || out.getStatus().failed())
-            return writeFailure (out.getStatus(), file);
-    }
-
-    // A short write is not always reported by the stream: the file itself
-    // must show the new length and give the name back.
-    // Probed only once the write is known to have failed: the probe appends.
-    const auto lost = [&file] { return writeFailure (juce::Result::ok(), file); };
-    if (file.getSize() != newLength)
-        return lost();
-    {
-        juce::FileInputStream in (file);
-        const auto riffSize = readRiffSize (in);
-        if (! riffSize || (juce::int64) *riffSize != newLength - 8)
-            return lost();
-    }
-    const auto stored = readStoredNameChunk (file);
-    return stored.has_value() && *stored == originalName ? juce::Result::ok() : lost();
+    // Read back: the file itself must show the new length and hold the chunk.
+    juce::MemoryBlock stored (chunk.getSize());
+    const auto newSize = riffSizeOf (file);
+    if (file.getSize() != newLength || ! newSize || (juce::int64) *newSize != newLength - 8
+        || ! file.readAt (length, stored.getData(), stored.getSize()) || stored != chunk)
+        return writeFailure (file.getStatus());
+    return juce::Result::ok();
 }
 
 //==============================================================================

@@ -3,12 +3,15 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 /** 24-bit WAV files that carry a track's original file name in a masked
     "qeln" chunk after the audio, and the reader that finds the name again.
     Message thread (or any single thread: nothing here is shared).
 */
+class ExclusiveFile;
+
 struct StoredNameWav
 {
     static constexpr juce::uint8 mask = 0xA6;
@@ -39,15 +42,21 @@ struct StoredNameWav
 
     /** Writes numChannels x length samples that source supplies block by
         block (never the whole at once) as 24-bit PCM into file, which the
-        caller has created empty, then the stored-name chunk. When
+        caller has created empty, then the stored-name chunk, all through
+        the file's own descriptor. When
         storedNameBytes is at least the chunk's bytes plus junkHeaderBytes, a
         JUNK chunk follows it so that the two take exactly storedNameBytes:
         files of one export then have one size whatever their names. On
         failure (whyNot says why: no space, permission, not enough memory...)
-        the file is deleted. */
+        the caller removes the file. */
     static WriteOutcome writeReservedWav (const BlockSource& source, int numChannels, juce::int64 length,
-                                          double sampleRate, const juce::File& file, const juce::String& originalName,
+                                          double sampleRate, ExclusiveFile& file, const juce::String& originalName,
                                           juce::int64 storedNameBytes = 0);
+
+    /** The bytes writeReservedWav writes for these settings (-1 for none it
+        can write); more than maxFileBytes is more than a WAV file holds. */
+    static juce::int64 fileBytes (int numChannels, juce::int64 length, double sampleRate, juce::int64 storedNameBytes);
+    static constexpr juce::int64 maxFileBytes = 0xFFFFFFFFLL + 8;
 
     /** The bytes the stored-name chunk of a name takes: header, payload, pad. */
     static juce::int64 chunkBytes (const juce::String& originalName);
@@ -66,7 +75,7 @@ struct StoredNameWav
 
     /** appendStoredName with a JUNK chunk after the name as writeReservedWav
         adds it, and the reason for a failure. */
-    static juce::Result appendChunks (const juce::File& file, const juce::String& originalName,
+    static juce::Result appendChunks (ExclusiveFile& file, const juce::String& originalName,
                                       juce::int64 storedNameBytes);
 
     /** Only the chunk walk: nothing when the file is no RIFF/WAVE file or has

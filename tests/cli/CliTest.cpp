@@ -480,8 +480,7 @@ TEST (Cli, ExportThatRunsOutOfSpaceRemovesWhatItWroteAndSaysWhy)
         EXPECT_EQ (run.exitCode, 1) << run.err;
         EXPECT_TRUE (run.err.contains ("cannot be written: file too large")) << limit << ": " << run.err;
         EXPECT_TRUE (run.out.isEmpty());
-        EXPECT_TRUE (out.isDirectory());
-        EXPECT_TRUE (sortedWavFiles (out).isEmpty()) << limit;
+        EXPECT_FALSE (out.exists()) << limit << ": the folder it made is taken back too";
     }
 }
 

@@ -291,7 +291,7 @@ TEST (ExportWriter, NothingLoadedWritesNothing)
     EXPECT_FALSE (target.exists());
 }
 
-TEST (ExportWriter, MissingFolderIsCreatedAndAnUnwritableOneFailsEveryFile)
+TEST (ExportWriter, MissingFolderIsCreatedAndAnUnwritableOneFailsTheSet)
 {
     LoadedSession loaded ({ { 0, "one.wav", toneAt (0.1f) }, { 3, "four.wav", toneAt (0.2f) } });
     fixtures::TempFolder out;
@@ -301,9 +301,10 @@ TEST (ExportWriter, MissingFolderIsCreatedAndAnUnwritableOneFailsEveryFile)
 
     const auto blocker = out.file ("a file");
     ASSERT_TRUE (blocker.replaceWithText ("not a folder"));
+    // The first failure ends the export: the set would not be whole.
     const auto result = ExportWriter::writeFiles (loaded.session, {}, "", blocker);
     EXPECT_TRUE (result.written.empty());
-    EXPECT_EQ (fileNames (result.failed), juce::StringArray ({ "A.wav", "D.wav" }));
+    EXPECT_EQ (fileNames (result.failed), juce::StringArray ({ "A.wav" }));
     EXPECT_EQ (blocker.loadFileAsString(), "not a folder");
 }
 

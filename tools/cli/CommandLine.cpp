@@ -191,8 +191,12 @@ Commands:
       their match gains. Prints the files written, in letter order, and
       nothing that tells which file became which letter: each file stores its
       original name, which 'reveal' shows. --seed N draws the shuffle from
-      the seed N, so the same N gives the same letters. If any file cannot be read or
-      written, nothing is left in DIR by this export.
+      the seed N, so the same N gives the same letters. Each file is written
+      under a temporary name and takes its letter's name only once whole. If
+      any file cannot be read or written, the set would not fit a WAV file
+      (4 GB a file: said before anything is loaded), or the export is stopped
+      by SIGINT, SIGTERM or SIGHUP, nothing is left in DIR by this export,
+      nor DIR itself when the export made it.
 
   help, --help, -h
       Prints this text.
@@ -215,6 +219,7 @@ with backslash, tab, newline and other control characters escaped as \\, \t,
 scale say on stderr how many samples of each file were clipped.
 
 Exit status: 0 on success; 1 when a file could not be read or written (one
-line on stderr names the file and the reason); 2 for a usage error.
+line on stderr names the file and the reason) or standard output could not
+be written; 2 for a usage error; 128 + N when stopped by signal N.
 )";
 }

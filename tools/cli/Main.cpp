@@ -1,16 +1,20 @@
 // quillane-cli: the plug-in's measuring, name reading and blind export from a
 // terminal. Every command goes through the plug-in's own code.
 #include "CommandLine.h"
+#include "InterruptWatcher.h"
 
 #include "engine/Session.h"
 #include "audiofile/TrackDecoder.h"
 #include "audiofile/TrackLoader.h"
 #include "analysis/LoudnessAnalyzer.h"
 #include "analysis/LoudnessMeter.h"
+#include "export/ExportRecord.h"
 #include "export/ExportWriter.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 namespace
@@ -260,25 +264,63 @@ bool runMatch (Session& session)
     return false;
 }
 
-bool prepareOutFolder (const juce::String& path, const juce::File& folder)
+/** Everything printed reached standard output; else says why. A full disk
+    or a closed pipe shows only when the buffered lines are flushed. */
+bool flushOutput()
+{
+    std::cout.flush();
+    const auto failed = ! std::cout.good() || std::fflush (stdout) != 0 || std::ferror (stdout) != 0;
+    if (! failed)
+        return true;
+    const auto error = errno;
+    juce::String text (std::strerror (error != 0 ? error : EIO));
+    std::cerr << "quillane-cli: cannot write to standard output: "
+              << (text.substring (0, 1).toLowerCase() + text.substring (1)).toRawUTF8() << std::endl;
+    return false;
+}
+
+/** The folder made when missing, through the record, so that a failed or
+    interrupted export takes it back. */
+bool prepareOutFolder (const juce::String& path, const juce::File& folder, ExportRecord& record)
 {
     if (folder.existsAsFile())
     {
         reportFileError (path, "is a file, not a folder");
         return false;
     }
-    if (! folder.isDirectory() && ! folder.createDirectory())
+    if (! folder.isDirectory() && ! record.createFolder (folder))
     {
+        record.removeAll();
         reportFileError (path, "cannot create the folder");
         return false;
     }
     return true;
 }
 
-int runExport (const CommandLine& commandLine)
+/** Refuses at once an export whose files could never be written. */
+bool checkExportSize (const CommandLine& commandLine, double rate)
 {
+    juce::AudioFormatManager formatManager;
+    formatManager.registerBasicFormats();
+    std::vector<juce::File> files;
+    for (const auto& path : commandLine.files)
+        if (const auto file = fileFromArgument (path); TrackDecoder::isRegularFile (file))
+            files.push_back (file);
+    const auto refusal = ExportWriter::sizeRefusalBeforeLoading (formatManager, files, rate);
+    if (refusal.isEmpty())
+        return true;
+    reportFileError (commandLine.outFolder, refusal);
+    return false;
+}
+
+int runExport (const CommandLine& commandLine, ExportRecord& record)
+{
+    const auto rate = commandLine.rate.value_or (CommandLine::defaultExportRate);
+    if (! checkExportSize (commandLine, rate))
+        return exitFailure;
+
     Session session;
-    session.prepare (commandLine.rate.value_or (CommandLine::defaultExportRate));
+    session.prepare (rate);
 
     // A blind set missing a track is no blind set: every file loads or none is written.
     if (! loadTracks (session, commandLine.files))
@@ -287,20 +329,18 @@ int runExport (const CommandLine& commandLine)
         return exitFailure;
 
     const auto folder = fileFromArgument (commandLine.outFolder);
-    if (! prepareOutFolder (commandLine.outFolder, folder))
+    if (! prepareOutFolder (commandLine.outFolder, folder, record))
         return exitFailure;
 
     session.drawBlindOrder (commandLine.seed);
-    session.exportName = commandLine.name;
-    const auto result = ExportWriter::writeFiles (session, folder);
+    const auto result = ExportWriter::writeFiles (session, session.blindOrder, commandLine.name, folder, &record);
 
     if (! result.failed.empty())
     {
         for (size_t i = 0; i < result.failed.size(); ++i)
             reportFileError (result.failed[i].getFullPathName(),
                              i < result.failureReasons.size() ? result.failureReasons[i] : "cannot be written");
-        for (const auto& file : result.written)
-            file.deleteFile();
+        record.removeAll();
         return exitFailure;
     }
     for (size_t i = 0; i < result.written.size(); ++i)
@@ -310,10 +350,17 @@ int runExport (const CommandLine& commandLine)
             reportFileError (result.written[i].getFullPathName(),
                              juce::String (result.clippedSamples[i]) + " samples clipped at full scale");
     }
+    // A set whose names never reached the caller is taken back.
+    if (! flushOutput())
+    {
+        record.removeAll();
+        return exitFailure;
+    }
+    record.keep();
     return exitSuccess;
 }
 
-int run (const juce::StringArray& args)
+int run (const juce::StringArray& args, ExportRecord& record)
 {
     CommandLine commandLine;
     juce::String error;
@@ -332,7 +379,7 @@ int run (const juce::StringArray& args)
         case CommandLine::Command::reveal:
             return runReveal (commandLine);
         case CommandLine::Command::exportSet:
-            return runExport (commandLine);
+            return runExport (commandLine, record);
     }
     return exitUsage;
 }
@@ -340,13 +387,18 @@ int run (const juce::StringArray& args)
 
 int main (int argc, char* argv[])
 {
+    // Never destroyed: an interrupt may come at any point, even during exit.
+    auto& exportRecord = *new ExportRecord();
+    InterruptWatcher::start (exportRecord);
+
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
 
     // No message manager and no window system: the session's operations run on
     // this thread, and nothing here needs a display or the user's preferences.
-    const auto status = run (args);
-    std::cout.flush();
+    const auto status = run (args, exportRecord);
+    if (! flushOutput())
+        return exitFailure;
     return status;
 }
