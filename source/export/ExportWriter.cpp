@@ -4,21 +4,13 @@
 #include "blind/RowMapping.h"
 #include "export/ExclusiveFile.h"
 #include "export/StoredNameWav.h"
+#include "base/DisplayText.h"
 
 namespace
 {
 // File names are limited to 255 bytes on disk; a letter, a number in brackets
 // and ".wav" must still fit after the name and its "_".
-constexpr int maxNameFieldBytes = 255 - 16;
-
-/** text cut at a character boundary to at most maxBytes of UTF-8. */
-juce::String limitToUtf8Bytes (const juce::String& text, int maxBytes)
-{
-    auto result = text;
-    while ((int) result.getNumBytesAsUTF8() > maxBytes)
-        result = result.dropLastCharacters (1);
-    return result;
-}
+constexpr size_t maxNameFieldBytes = 255 - 16;
 
 /** The bytes every file's stored name and JUNK padding take: the longest
     name's chunk and an empty JUNK chunk, so that all files of one export
@@ -96,7 +88,7 @@ ExportWriter::Result ExportWriter::writeFiles (Session& session, const juce::Fil
 
 juce::String ExportWriter::makePrefix (const juce::String& nameText)
 {
-    const auto legal = limitToUtf8Bytes (juce::File::createLegalFileName (nameText.trim()), maxNameFieldBytes);
+    const auto legal = DisplayText::limitToUtf8Bytes (juce::File::createLegalFileName (nameText.trim()), maxNameFieldBytes);
     return legal.isEmpty() ? juce::String() : legal + "_";
 }
 
