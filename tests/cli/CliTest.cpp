@@ -408,7 +408,7 @@ TEST (Cli, ExportWithASeedDrawsTheBlindOrderOfThatSeed)
 
     for (const juce::int64 seed : { (juce::int64) 0, (juce::int64) 7, (juce::int64) 9223372036854775807LL })
     {
-        juce::Random random (seed);
+        ShuffleRandom random ((std::uint64_t) seed);
         const auto order = BlindOrder::makeBlindPermutation (loaded, random);
         const auto out = temp.file ("out" + juce::String (seed));
         juce::StringArray args { "export", "--seed", juce::String (seed), "--out", out.getFullPathName() };
