@@ -1,8 +1,7 @@
 #pragma once
 
 #include "base/Constants.h"
-
-#include <juce_core/juce_core.h>
+#include "blind/ShuffleRandom.h"
 
 #include <array>
 
@@ -13,7 +12,8 @@ struct BlindOrder
     static constexpr int numRows = quillane::numRows;
 
     /** Rows of empty slots map to themselves; the rows of the loaded slots get
-        those slots in an order drawn by a Fisher-Yates shuffle on random. */
+        those slots in an order drawn by a Fisher-Yates shuffle on random,
+        every order equally likely. */
     static std::array<int, numRows> makeBlindPermutation (const std::array<bool, numRows>& loaded,
-                                                          juce::Random& random);
+                                                          ShuffleRandom& random);
 };

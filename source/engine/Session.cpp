@@ -476,12 +476,10 @@ juce::String Session::readStoredName (const juce::File& file)
     return StoredNameWav::readStoredName (file, formatManager);
 }
 
-void Session::drawBlindOrder (std::optional<juce::int64> seed)
+void Session::drawBlindOrder (std::optional<std::uint64_t> seed)
 {
     QUILLANE_ASSERT_THREAD (controlThread);
-    juce::Random random;
-    if (seed)
-        random.setSeed (*seed);
+    auto random = seed ? ShuffleRandom (*seed) : ShuffleRandom();
     const auto order = BlindOrder::makeBlindPermutation (loadedFlags(), random);
     blindOrder.assign (order.begin(), order.end());
 }

@@ -110,7 +110,7 @@ public:
     /** A new blind order for the loaded slots, into blindOrder: drawn from
         the system's randomness, or from seed when one is given, so that one
         seed always gives the same letters. Control thread. */
-    void drawBlindOrder (std::optional<juce::int64> seed = std::nullopt);
+    void drawBlindOrder (std::optional<std::uint64_t> seed = std::nullopt);
 
     //==============================================================================
     /** Written by the control thread while holding audioLock (their contents)

@@ -6,21 +6,13 @@
 #include "export/ExclusiveFile.h"
 #include "export/ExportRecord.h"
 #include "export/StoredNameWav.h"
+#include "base/DisplayText.h"
 
 namespace
 {
 // File names are limited to 255 bytes on disk; a letter, a number in brackets
 // and ".wav" must still fit after the name and its "_".
-constexpr int maxNameFieldBytes = 255 - 16;
-
-/** text cut at a character boundary to at most maxBytes of UTF-8. */
-juce::String limitToUtf8Bytes (const juce::String& text, int maxBytes)
-{
-    auto result = text;
-    while ((int) result.getNumBytesAsUTF8() > maxBytes)
-        result = result.dropLastCharacters (1);
-    return result;
-}
+constexpr size_t maxNameFieldBytes = 255 - 16;
 
 juce::StringArray loadedNames (const Session& session)
 {
@@ -162,7 +154,7 @@ juce::String ExportWriter::sizeRefusalBeforeLoading (juce::AudioFormatManager& f
 
 juce::String ExportWriter::makePrefix (const juce::String& nameText)
 {
-    const auto legal = limitToUtf8Bytes (juce::File::createLegalFileName (nameText.trim()), maxNameFieldBytes);
+    const auto legal = DisplayText::limitToUtf8Bytes (juce::File::createLegalFileName (nameText.trim()), maxNameFieldBytes);
     return legal.isEmpty() ? juce::String() : legal + "_";
 }
 

@@ -5,6 +5,7 @@
 #include "audiofile/RiffChunks.h"
 #include "audiofile/TrackDecoder.h"
 #include "audiofile/WavLayout.h"
+#include "base/DisplayText.h"
 #include "base/Utf8.h"
 
 #include <cerrno>
@@ -295,10 +296,12 @@ juce::String StoredNameWav::readNameFromMetadata (const juce::File& file, juce::
     if (reader == nullptr)
         return {};
 
+    // Capped like the chunk: a title of megabytes is no file name, and every
+    // step after this (escaping, printing, showing) is at least linear in it.
     const auto& metadata = reader->metadataValues;
     for (const auto* key : { "QEL_OriginalName", "INAM" })
         if (metadata.containsKey (key))
-            return metadata.getValue (key, {});
+            return DisplayText::limitToUtf8Bytes (metadata.getValue (key, {}), maxNameBytes);
     return {};
 }
 

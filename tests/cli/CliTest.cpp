@@ -10,8 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <future>
 #include <set>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace exporttest;
@@ -61,6 +64,79 @@ juce::String writeSource (const fixtures::TempFolder& temp, const juce::String& 
                                            "WAV", 32));
     return file.getFullPathName();
 }
+struct ByteRun
+{
+    int exitCode = -1;
+    std::string out, err;
+};
+
+std::string readAll (const std::string& path)
+{
+    std::string text;
+    if (auto* f = std::fopen (path.c_str(), "rb"))
+    {
+        char buffer[65536];
+        for (size_t n; (n = std::fread (buffer, 1, sizeof (buffer), f)) > 0;)
+            text.append (buffer, n);
+        std::fclose (f);
+    }
+    return text;
+}
+
+/** quillane-cli with arguments of any bytes, which a juce::String cannot
+    carry, and its output as bytes. */
+ByteRun runCliBytes (const fixtures::TempFolder& temp, const std::vector<std::string>& args)
+{
+    const std::string outPath = temp.file ("cli-out").getFullPathName().toStdString();
+    const std::string errPath = temp.file ("cli-err").getFullPathName().toStdString();
+    std::vector<std::string> command { QUILLANE_CLI_PATH };
+    command.insert (command.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : command)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen (&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ByteRun run;
+    pid_t pid = 0;
+    if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
+    {
+        int status = 0;
+        if (waitpid (pid, &status, 0) == pid && WIFEXITED (status))
+            run.exitCode = WEXITSTATUS (status);
+    }
+    posix_spawn_file_actions_destroy (&actions);
+    run.out = readAll (outPath);
+    run.err = readAll (errPath);
+    return run;
+}
+
+/** A copy of a file under a name of any bytes. */
+bool copyToBytes (const juce::File& from, const std::string& to)
+{
+    juce::MemoryBlock data;
+    if (! from.loadFileAsData (data))
+        return false;
+    auto* f = std::fopen (to.c_str(), "wb");
+    if (f == nullptr)
+        return false;
+    const auto ok = std::fwrite (data.getData(), 1, data.getSize(), f) == data.getSize();
+    return std::fclose (f) == 0 && ok;
+}
+
+std::vector<std::string> lineVector (const std::string& text)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find ('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back (text.substr (start, end - start));
+    if (start < text.size())
+        lines.push_back (text.substr (start));
+    return lines;
+}
 } // namespace
 
 TEST (Cli, HelpDocumentsEveryCommandAndOption)
@@ -102,7 +178,10 @@ TEST (Cli, UsageErrorsExitWithTwo)
         { "export", "--match", "--out", temp.file ("out").getFullPathName(), source },
         { "export", "--seed", "-1", "--out", temp.file ("out").getFullPathName(), source },
         { "export", "--seed", "seven", "--out", temp.file ("out").getFullPathName(), source },
-        { "export", "--seed", "9223372036854775808", "--out", temp.file ("out").getFullPathName(), source },
+        { "export", "--seed", "18446744073709551616", "--out", temp.file ("out").getFullPathName(), source },
+        { "export", "--seed", "99999999999999999999", "--out", temp.file ("out").getFullPathName(), source },
+        { "export", "--rate", "1536001", "--out", temp.file ("out").getFullPathName(), source },
+        { "export", "--rate", "00007999", "--out", temp.file ("out").getFullPathName(), source },
         { "reveal", "--seed", "7", source },
         eleven,
     };
@@ -253,12 +332,16 @@ TEST (Cli, RevealPrintsStoredNames)
     const auto plain = writeSource (temp, "plain.wav", 0.1f, 100);
     const auto sneaky = temp.file ("y.wav");
     ASSERT_TRUE (StoredNameWav::writeWav (audio, 48000.0, sneaky, "two\nlines\there"));
+    // Shown unescaped as "abcexe.png", or across lines.
+    const auto reordered = temp.file ("z.wav");
+    ASSERT_TRUE (StoredNameWav::writeWav (audio, 48000.0, reordered,
+                                          juce::String::fromUTF8 ("abc\xe2\x80\xaegnp.exe \xe2\x81\xa7x\xe2\x80\xa8y\xc2\x85z\\")));
 
-    const auto run = runCli ({ "reveal", named.getFullPathName(), plain, sneaky.getFullPathName() });
+    const auto run = runCli ({ "reveal", named.getFullPathName(), plain, sneaky.getFullPathName(), reordered.getFullPathName() });
     EXPECT_EQ (run.exitCode, 0) << run.err;
-    const auto bad = juce::String::charToString (0xFFFD);
     EXPECT_EQ (linesOf (run.out), lineList ({ named.getFullPathName() + "\t" + unicode, plain + "\t",
-                                              sneaky.getFullPathName() + "\ttwo" + bad + "lines" + bad + "here" }));
+                                              sneaky.getFullPathName() + "\ttwo\\nlines\\there",
+                                              reordered.getFullPathName() + "\tabc\\u202egnp.exe \\u2067x\\u2028y\\u0085z\\\\" }));
 
     const auto missing = runCli ({ "reveal", temp.file ("gone.wav").getFullPathName(), named.getFullPathName() });
     EXPECT_EQ (missing.exitCode, 1);
@@ -406,12 +489,13 @@ TEST (Cli, ExportWithASeedDrawsTheBlindOrderOfThatSeed)
     for (int i = 0; i < sources.size(); ++i)
         loaded[(size_t) i] = true;
 
-    for (const juce::int64 seed : { (juce::int64) 0, (juce::int64) 7, (juce::int64) 9223372036854775807LL })
+    // 2^48 and 2^64 - 1 too: every digit is read, none wraps round.
+    for (const std::uint64_t seed : { (std::uint64_t) 0, (std::uint64_t) 7, (std::uint64_t) 1 << 48, ~(std::uint64_t) 0 })
     {
-        juce::Random random (seed);
+        ShuffleRandom random (seed);
         const auto order = BlindOrder::makeBlindPermutation (loaded, random);
-        const auto out = temp.file ("out" + juce::String (seed));
-        juce::StringArray args { "export", "--seed", juce::String (seed), "--out", out.getFullPathName() };
+        const auto out = temp.file ("out" + juce::String (std::to_string (seed)));
+        juce::StringArray args { "export", "--seed", juce::String (std::to_string (seed)), "--out", out.getFullPathName() };
         args.addArray (sources);
         ASSERT_EQ (runCli (args).exitCode, 0) << seed;
 
@@ -699,12 +783,11 @@ TEST (Cli, ClippedSamplesAreCountedPerFile)
             expected += std::abs (track.getSample (c, i)) > 1.0f ? 1 : 0;
     ASSERT_GT (expected, 0);
 
-    juce::String hotFile;
-    for (const auto& f : sortedWavFiles (out))
-        if (StoredNameWav::readStoredNameChunk (juce::File (f)) == juce::String ("hot.wav"))
-            hotFile = f;
-    EXPECT_EQ (linesOf (run.err), juce::StringArray (juce::String ("quillane-cli: " + hotFile + ": " + juce::String (expected)
+    // Named by the source, never by the letter: stderr must not tell a
+    // listener which letter is the hot track.
+    EXPECT_EQ (linesOf (run.err), juce::StringArray (juce::String ("quillane-cli: " + hot + ": " + juce::String (expected)
                                                                    + " samples clipped at full scale")));
+    EXPECT_FALSE (run.err.contains (out.getFullPathName()));
 }
 
 // The CLI is the headless engine alone: no window system, and the user's
@@ -730,4 +813,138 @@ TEST (Cli, RunsWithoutADisplayAndLeavesTheHomeFolderAlone)
 
     EXPECT_TRUE (home.findChildFiles (juce::File::findFilesAndDirectories, true).isEmpty())
         << "nothing written under HOME";
+}
+
+//==============================================================================
+// Names as the system gives them: bytes, not always UTF-8. Each is read as
+// itself (never as the file JUCE would take its bytes for), printed with
+// the bytes escaped so no two names print alike, and exported under a
+// UTF-8 rendering of its name, without a word of JUCE's on stderr.
+TEST (Cli, NamesThatAreNotUtf8AreReadAsTheirBytesAndPrintedEscaped)
+{
+    fixtures::TempFolder temp;
+    const auto dir = temp.folder.getFullPathName().toStdString() + "/";
+    const juce::File source (writeSource (temp, "source.wav", 0.25f, 1000, 48000.0, 1));
+    ASSERT_TRUE (temp.file ("over").createDirectory());
+    // What JUCE read "over\xc0\xafl.wav" as: another file, of another length.
+    writeSource (temp, "over/l.wav", 0.25f, 2000, 48000.0, 1);
+
+    struct Case
+    {
+        std::string name;
+        std::string shown;
+    };
+    const Case cases[] = { { "u\xe9v.wav", "u\\xe9v.wav" },
+                           { "u\tv.wav", "u\\tv.wav" },
+                           { "over\xc0\xafl.wav", "over\\xc0\\xafl.wav" },
+                           { "bad\xff\xfe.wav", "bad\\xff\\xfe.wav" } };
+    std::vector<std::string> args { "info" };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (copyToBytes (source, dir + c.name));
+        args.push_back (dir + c.name);
+    }
+    const auto info = runCliBytes (temp, args);
+    EXPECT_EQ (info.exitCode, 0) << info.err;
+    EXPECT_EQ (info.err, "") << "nothing on stderr, no assertion line either";
+    const auto lines = lineVector (info.out);
+    ASSERT_EQ (lines.size(), std::size (cases)) << info.out;
+    for (size_t i = 0; i < lines.size(); ++i)
+        EXPECT_EQ (lines[i], dir + cases[i].shown + "\tWAV file\t48000\t1\t1000") << i;
+
+    const auto measured = runCliBytes (temp, { "measure", dir + cases[0].name });
+    EXPECT_EQ (measured.exitCode, 0) << measured.err;
+    EXPECT_EQ (measured.out.substr (0, measured.out.find ('\t')), dir + cases[0].shown);
+
+    // A missing file of such a name is named as given.
+    const auto missing = runCliBytes (temp, { "info", dir + "gone\xe9.wav" });
+    EXPECT_EQ (missing.exitCode, 1);
+    EXPECT_EQ (missing.err, "quillane-cli: " + dir + "gone\\xe9.wav: no such file\n");
+
+    // Into a folder whose name is no UTF-8 either.
+    const auto out = dir + "out\xff";
+    const auto exported = runCliBytes (temp, { "export", "--seed", "5", "--out", out, dir + cases[3].name, dir + cases[0].name });
+    EXPECT_EQ (exported.exitCode, 0) << exported.err;
+    EXPECT_EQ (exported.err, "");
+    EXPECT_EQ (lineVector (exported.out), (std::vector<std::string> { dir + "out\\xff/A.wav", dir + "out\\xff/B.wav" }));
+
+    const auto revealed = runCliBytes (temp, { "reveal", out + "/A.wav", out + "/B.wav" });
+    EXPECT_EQ (revealed.exitCode, 0) << revealed.err;
+    std::set<std::string> names;
+    for (const auto& line : lineVector (revealed.out))
+        names.insert (line.substr (line.find ('\t') + 1));
+    EXPECT_EQ (names, (std::set<std::string> { "bad\xef\xbf\xbd\xef\xbf\xbd.wav", "u\xef\xbf\xbdv.wav" }));
+}
+
+// The metadata fallback is capped like the stored name: an 8 MB title once
+// took minutes, one character at a time.
+TEST (Cli, RevealCapsAnInfoTitleOfMegabytes)
+{
+    fixtures::TempFolder temp;
+    constexpr int titleBytes = 8 << 20;
+    juce::MemoryOutputStream title;
+    for (int i = 0; i < titleBytes; ++i)
+        title.writeByte (i % 1000 == 999 ? '\x01' : 'a');
+
+    juce::MemoryOutputStream wav;
+    const auto dataBytes = 200;
+    const auto listBytes = 4 + 8 + titleBytes;
+    wav.write ("RIFF", 4);
+    wav.writeInt (4 + 8 + 16 + 8 + dataBytes + 8 + listBytes);
+    wav.write ("WAVEfmt ", 8);
+    wav.writeInt (16);
+    wav.writeShort (1);
+    wav.writeShort (1);
+    wav.writeInt (48000);
+    wav.writeInt (96000);
+    wav.writeShort (2);
+    wav.writeShort (16);
+    wav.write ("data", 4);
+    wav.writeInt (dataBytes);
+    wav.writeRepeatedByte (0, dataBytes);
+    wav.write ("LIST", 4);
+    wav.writeInt (listBytes);
+    wav.write ("INFOINAM", 8);
+    wav.writeInt (titleBytes);
+    wav << title.getMemoryBlock();
+    const auto file = temp.file ("titled.wav");
+    ASSERT_TRUE (file.replaceWithData (wav.getData(), wav.getDataSize()));
+
+    const auto run = runCli ({ "reveal", file.getFullPathName() });
+    EXPECT_EQ (run.exitCode, 0) << run.err;
+    const auto name = run.out.trimEnd().fromFirstOccurrenceOf ("\t", false, false);
+    // 65,536 bytes of title, 65 of them control characters printed as \x01.
+    EXPECT_EQ (name.length(), (int) StoredNameWav::maxNameBytes + 65 * 3);
+    EXPECT_TRUE (name.startsWith (juce::String::repeatedString ("a", 999) + "\\x01a"));
+}
+
+// Leading zeros change nothing, whatever the number and its length.
+TEST (Cli, NumbersAreReadOneWay)
+{
+    fixtures::TempFolder temp;
+    const juce::StringArray sources { writeSource (temp, "one.wav", 0.1f, 100), writeSource (temp, "two.wav", 0.2f, 100),
+                                      writeSource (temp, "three.wav", 0.3f, 100), writeSource (temp, "four.wav", 0.4f, 100) };
+    const auto lettersOf = [&] (const juce::StringArray& options, const juce::String& folder) {
+        juce::StringArray args { "export", "--out", temp.file (folder).getFullPathName() };
+        args.addArray (options);
+        args.addArray (sources);
+        const auto run = runCli (args);
+        EXPECT_EQ (run.exitCode, 0) << options.joinIntoString (" ") << ": " << run.err;
+        juce::StringArray names;
+        for (const auto* letter : { "A", "B", "C", "D" })
+            names.add (StoredNameWav::readStoredNameChunk (temp.file (folder).getChildFile (juce::String (letter) + ".wav")).value_or ("?"));
+        return names;
+    };
+
+    for (const auto* rate : { "0048000", "00008000", "000000000000000000000000044100" })
+    {
+        const auto folder = juce::String ("r") + rate;
+        lettersOf ({ "--rate", rate }, folder);
+        const auto written = readWithJuce (temp.file (folder).getChildFile ("A.wav"));
+        ASSERT_TRUE (written.has_value()) << rate;
+        EXPECT_EQ (written->sampleRate, juce::String (rate).getDoubleValue()) << rate;
+    }
+
+    EXPECT_EQ (lettersOf ({ "--seed", "000281474976710656" }, "s1"), lettersOf ({ "--seed", "281474976710656" }, "s2"));
+    EXPECT_EQ (lettersOf ({ "--seed", "00" }, "s3"), lettersOf ({ "--seed", "0" }, "s4"));
 }

@@ -199,3 +199,21 @@ TEST (StoredNameReader, PayloadDecodingNeverTrustsTheBytes)
         EXPECT_EQ (StoredNameWav::decodePayload (exact.data(), exact.size()), c.expected) << c.label;
     }
 }
+
+// Written by quillane-cli export on 2026-12-13 and never rewritten: whatever
+// the format becomes, a file exported then must keep its name.
+TEST (StoredNameReader, AFileExportedOnceKeepsItsNameForever)
+{
+    const auto golden = juce::File (QUILLANE_TEST_FIXTURES).getChildFile ("stored_name_golden.wav");
+    ASSERT_TRUE (golden.existsAsFile());
+    const auto expected = juce::String::fromUTF8 ("Se\xc3\xb1" "al dorada \xe2\x80\x93 \xe9\x9f\xb3\xe6\xa5\xbd (final mix).wav");
+
+    EXPECT_EQ (StoredNameWav::readStoredNameChunk (golden), std::optional<juce::String> (expected));
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    EXPECT_EQ (StoredNameWav::readStoredName (golden, formats), expected);
+    const auto audio = readWithJuce (golden);
+    ASSERT_TRUE (audio.has_value());
+    EXPECT_EQ (audio->bitsPerSample, 24);
+    EXPECT_EQ (audio->length, 64);
+}

@@ -1,12 +1,18 @@
 #include "CommandLine.h"
 
 #include "audiofile/TrackDecoder.h"
+#include "base/DisplayText.h"
 
 #include <limits>
 
 namespace
 {
-std::optional<CommandLine::Command> commandNamed (const juce::String& word)
+juce::String shown (const std::string& argument)
+{
+    return DisplayText::escapeBytes (argument.data(), argument.size());
+}
+
+std::optional<CommandLine::Command> commandNamed (const std::string& word)
 {
     if (word == "measure") return CommandLine::Command::measure;
     if (word == "info") return CommandLine::Command::info;
@@ -16,7 +22,7 @@ std::optional<CommandLine::Command> commandNamed (const juce::String& word)
     return {};
 }
 
-bool takesOption (CommandLine::Command command, const juce::String& option)
+bool takesOption (CommandLine::Command command, const std::string& option)
 {
     using Command = CommandLine::Command;
     if (option == "--rate")
@@ -27,27 +33,27 @@ bool takesOption (CommandLine::Command command, const juce::String& option)
 }
 
 /** Applies one option; value is the next argument for those that take one. */
-bool applyOption (const juce::String& option, const juce::String& value, CommandLine& result, juce::String& error)
+bool applyOption (const std::string& option, const std::string& value, CommandLine& result, juce::String& error)
 {
     if (option == "--rate")
     {
         result.rate = CommandLine::parseRate (value);
         if (! result.rate)
             error = "--rate needs a whole number of hertz from " + juce::String ((int) TrackDecoder::minSampleRate) + " to "
-                    + juce::String ((int) TrackDecoder::maxSampleRate) + ", not '" + value + "'";
+                    + juce::String ((int) TrackDecoder::maxSampleRate) + ", not '" + shown (value) + "'";
     }
     else if (option == "--name")
-        result.name = value;
+        result.name = DisplayText::decodeLossy (value.data(), value.size());
     else if (option == "--seed")
     {
         result.seed = CommandLine::parseSeed (value);
         if (! result.seed)
-            error = "--seed needs a whole number from 0 to 9223372036854775807, not '" + value + "'";
+            error = "--seed needs a whole number from 0 to 18446744073709551615, not '" + shown (value) + "'";
     }
     else if (option == "--out")
     {
         result.outFolder = value;
-        if (value.isEmpty())
+        if (value.empty())
             error = "--out needs a folder";
     }
     return error.isEmpty();
@@ -55,9 +61,9 @@ bool applyOption (const juce::String& option, const juce::String& value, Command
 
 bool checkExport (const CommandLine& result, juce::String& error)
 {
-    if (result.outFolder.isEmpty())
+    if (result.outFolder.empty())
         error = "export needs --out DIR";
-    else if (result.files.size() > CommandLine::maxExportFiles)
+    else if (result.files.size() > (size_t) CommandLine::maxExportFiles)
         error = "export takes at most " + juce::String (CommandLine::maxExportFiles) + " files";
     else if (result.match && result.files.size() < 2)
         error = "--match needs at least two files";
@@ -65,11 +71,11 @@ bool checkExport (const CommandLine& result, juce::String& error)
 }
 } // namespace
 
-bool CommandLine::parse (const juce::StringArray& args, CommandLine& result, juce::String& error)
+bool CommandLine::parse (const std::vector<std::string>& args, CommandLine& result, juce::String& error)
 {
     result = {};
     error = {};
-    if (args.isEmpty())
+    if (args.empty())
     {
         error = "no command given";
         return false;
@@ -78,7 +84,7 @@ bool CommandLine::parse (const juce::StringArray& args, CommandLine& result, juc
     const auto command = commandNamed (args[0]);
     if (! command)
     {
-        error = "unknown command '" + args[0] + "'";
+        error = "unknown command '" + shown (args[0]) + "'";
         return false;
     }
     result.command = *command;
@@ -86,12 +92,12 @@ bool CommandLine::parse (const juce::StringArray& args, CommandLine& result, juc
         return true;
 
     bool optionsEnded = false;
-    for (int i = 1; i < args.size(); ++i)
+    for (size_t i = 1; i < args.size(); ++i)
     {
         const auto& arg = args[i];
-        if (optionsEnded || ! arg.startsWith ("-") || arg == "-")
+        if (optionsEnded || arg.rfind ("-", 0) != 0 || arg == "-")
         {
-            result.files.add (arg);
+            result.files.push_back (arg);
             continue;
         }
         if (arg == "--")
@@ -106,7 +112,7 @@ bool CommandLine::parse (const juce::StringArray& args, CommandLine& result, juc
         }
         if (! takesOption (result.command, arg))
         {
-            error = "'" + arg + "' is not an option of " + args[0];
+            error = "'" + shown (arg) + "' is not an option of " + shown (args[0]);
             return false;
         }
         if (arg == "--match")
@@ -116,46 +122,52 @@ bool CommandLine::parse (const juce::StringArray& args, CommandLine& result, juc
         }
         if (i + 1 >= args.size())
         {
-            error = arg + " needs a value";
+            error = shown (arg) + " needs a value";
             return false;
         }
         if (! applyOption (arg, args[++i], result, error))
             return false;
     }
 
-    if (result.files.isEmpty())
+    if (result.files.empty())
     {
-        error = args[0] + " needs at least one FILE";
+        error = shown (args[0]) + " needs at least one FILE";
         return false;
     }
     return result.command != Command::exportSet || checkExport (result, error);
 }
 
-std::optional<double> CommandLine::parseRate (const juce::String& text)
+std::optional<std::uint64_t> CommandLine::parseWholeNumber (const std::string& text, std::uint64_t max)
 {
-    const auto trimmed = text.trim();
-    if (trimmed.isEmpty() || trimmed.length() > 7 || ! trimmed.containsOnly ("0123456789"))
+    const auto first = text.find_first_not_of (" \t");
+    if (first == std::string::npos)
         return {};
-    const auto rate = (double) trimmed.getLargeIntValue();
-    if (rate < TrackDecoder::minSampleRate || rate > TrackDecoder::maxSampleRate)
-        return {};
-    return rate;
-}
-
-std::optional<juce::int64> CommandLine::parseSeed (const juce::String& text)
-{
-    const auto trimmed = text.trim();
-    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789"))
-        return {};
-    juce::int64 value = 0;
-    for (auto p = trimmed.getCharPointer(); ! p.isEmpty(); ++p)
+    const auto last = text.find_last_not_of (" \t");
+    std::uint64_t value = 0;
+    for (auto i = first; i <= last; ++i)
     {
-        const auto digit = (juce::int64) (*p - '0');
-        if (value > (std::numeric_limits<juce::int64>::max() - digit) / 10)
+        const auto c = text[i];
+        if (c < '0' || c > '9')
+            return {};
+        const auto digit = (std::uint64_t) (c - '0');
+        if (value > (max - digit) / 10)
             return {};
         value = value * 10 + digit;
     }
     return value;
+}
+
+std::optional<double> CommandLine::parseRate (const std::string& text)
+{
+    const auto rate = parseWholeNumber (text, (std::uint64_t) TrackDecoder::maxSampleRate);
+    if (! rate || (double) *rate < TrackDecoder::minSampleRate)
+        return {};
+    return (double) *rate;
+}
+
+std::optional<std::uint64_t> CommandLine::parseSeed (const std::string& text)
+{
+    return parseWholeNumber (text, std::numeric_limits<std::uint64_t>::max());
 }
 
 juce::String CommandLine::helpText()
@@ -177,8 +189,8 @@ Commands:
 
   reveal FILE...
       Prints one line per file: the path and the original file name stored in
-      it by an export, tab-separated (empty when the file stores none).
-      Control characters in a stored name are printed as U+FFFD.
+      it by an export, tab-separated (empty when the file stores none),
+      escaped as paths are.
 
   export [--match] [--name PREFIX] [--rate HZ] [--seed N] --out DIR FILE...
       Makes a blind set from up to 10 files: loads them as the plug-in does at
@@ -190,8 +202,9 @@ Commands:
       loudness, with the loudest true peak at -0.1 dBTP, and written with
       their match gains. Prints the files written, in letter order, and
       nothing that tells which file became which letter: each file stores its
-      original name, which 'reveal' shows. --seed N draws the shuffle from
-      the seed N, so the same N gives the same letters. Each file is written
+      original name, which 'reveal' shows. --seed N (0 to 18446744073709551615)
+      draws the shuffle from the seed N, so the same N gives the same
+      letters, and different seeds unrelated ones. Each file is written
       under a temporary name and takes its letter's name only once whole. If
       any file cannot be read or written, the set would not fit a WAV file
       (4 GB a file: said before anything is loaded), or the export is stopped
@@ -215,8 +228,11 @@ heard and measured by their first two.
 Options take their value as the next argument; '--' ends the options.
 Only regular files are read (a FIFO or device is refused). Paths are printed
 with backslash, tab, newline and other control characters escaped as \\, \t,
-\n and \xHH, so every line is one record. Exports whose samples exceed full
-scale say on stderr how many samples of each file were clipped.
+\n and \xHH, bytes that are not UTF-8 as \xHH (80 to ff), and C1 controls,
+line separators and bidirectional controls as \uHHHH, so every line is one
+record, shown in its stored order, and no two names print alike. Exports
+whose samples exceed full scale say on stderr how many samples of each source
+file were clipped, after the files written.
 
 Exit status: 0 on success; 1 when a file could not be read or written (one
 line on stderr names the file and the reason) or standard output could not

@@ -4,7 +4,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 /** The arguments of quillane-cli, checked: what to do and with what. */
 struct CommandLine
@@ -24,21 +27,26 @@ struct CommandLine
     Command command = Command::help;
     std::optional<double> rate;
     /** Seed of the blind shuffle; a fresh random order without it. */
-    std::optional<juce::int64> seed;
+    std::optional<std::uint64_t> seed;
     bool match = false;
     juce::String name;
-    juce::String outFolder;
-    juce::StringArray files;
+    // Paths stay the bytes the system gave: they need not be UTF-8.
+    std::string outFolder;
+    std::vector<std::string> files;
 
     /** Parses the arguments after the program name. False with a one-line
         reason in error for a usage error. */
-    static bool parse (const juce::StringArray& args, CommandLine& result, juce::String& error);
+    static bool parse (const std::vector<std::string>& args, CommandLine& result, juce::String& error);
+
+    /** Decimal digits (spaces around them allowed) making a number from 0 to
+        max; leading zeros change nothing. The one way numbers are read. */
+    static std::optional<std::uint64_t> parseWholeNumber (const std::string& text, std::uint64_t max);
 
     /** A whole number of hertz within the rates a track can be decoded at. */
-    static std::optional<double> parseRate (const juce::String& text);
+    static std::optional<double> parseRate (const std::string& text);
 
-    /** A whole number from 0 to 2^63 - 1. */
-    static std::optional<juce::int64> parseSeed (const juce::String& text);
+    /** A whole number from 0 to 2^64 - 1. */
+    static std::optional<std::uint64_t> parseSeed (const std::string& text);
 
     static juce::String helpText();
 };

@@ -2,6 +2,7 @@
 // terminal. Every command goes through the plug-in's own code.
 #include "CommandLine.h"
 #include "InterruptWatcher.h"
+#include "PathArgument.h"
 
 #include "engine/Session.h"
 #include "audiofile/TrackDecoder.h"
@@ -10,6 +11,8 @@
 #include "analysis/LoudnessMeter.h"
 #include "export/ExportRecord.h"
 #include "export/ExportWriter.h"
+#include "blind/RowMapping.h"
+#include "base/DisplayText.h"
 
 #include <cerrno>
 #include <cmath>
@@ -29,38 +32,16 @@ constexpr juce::int64 matchTimeoutMs = 30 * 60 * 1000;
 
 void printLine (const juce::String& text) { std::cout << text.toRawUTF8() << '\n'; }
 
-/** A path as one field of a tab-separated line: backslash, tab, newline and
-    other control characters escaped C-style, so every line is one record. */
-juce::String escapedPath (const juce::String& path)
+/** shownPath: a path as DisplayText escapes it, so every line is one record. */
+void reportFileError (const juce::String& shownPath, const juce::String& reason)
 {
-    juce::String result;
-    for (auto p = path.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-        if (c == '\\') result << "\\\\";
-        else if (c == '\t') result << "\\t";
-        else if (c == '\n') result << "\\n";
-        else if (c == '\r') result << "\\r";
-        else if (c < 0x20 || c == 0x7F) result << "\\x" << juce::String::toHexString ((int) c).paddedLeft ('0', 2);
-        else result += c;
-    }
-    return result;
-}
-
-void reportFileError (const juce::String& path, const juce::String& reason)
-{
-    std::cerr << "quillane-cli: " << escapedPath (path).toRawUTF8() << ": " << reason.toRawUTF8() << std::endl;
+    std::cerr << "quillane-cli: " << shownPath.toRawUTF8() << ": " << reason.toRawUTF8() << std::endl;
 }
 
 int usageError (const juce::String& reason)
 {
     std::cerr << "quillane-cli: " << reason.toRawUTF8() << "\nTry 'quillane-cli --help'." << std::endl;
     return exitUsage;
-}
-
-juce::File fileFromArgument (const juce::String& path)
-{
-    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
 /** "-inf" for no value, else two decimals. */
@@ -73,50 +54,28 @@ juce::String formatLevel (double value)
     return juce::String (text) == "-0.00" ? "0.00" : juce::String (text);
 }
 
-/** A stored name printed on one line of a tab-separated table. */
-juce::String withoutControlCharacters (const juce::String& name)
-{
-    juce::String result;
-    for (auto p = name.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-        result += (c < 0x20 || c == 0x7F) ? (juce::juce_wchar) 0xFFFD : c;
-    }
-    return result;
-}
-
-bool checkReadable (const juce::String& path, const juce::File& file)
-{
-    if (! file.exists())
-    {
-        reportFileError (path, "no such file");
-        return false;
-    }
-    // A FIFO or device would block the reader or never end.
-    if (! TrackDecoder::isRegularFile (file))
-    {
-        reportFileError (path, "is not a regular file");
-        return false;
-    }
-    if (! juce::FileInputStream (file).openedOk())
-    {
-        reportFileError (path, "cannot be opened");
-        return false;
-    }
-    return true;
-}
-
 //==============================================================================
-/** Runs action (path, file) on every readable file argument; the exit status
-    is a failure when a file was unreadable or action returned false. */
+std::vector<PathArgument> pathArguments (const std::vector<std::string>& paths)
+{
+    std::vector<PathArgument> arguments;
+    for (const auto& path : paths)
+        arguments.emplace_back (path);
+    return arguments;
+}
+
+/** Runs action (shown path, file) on every readable file argument; the exit
+    status is a failure when a file was unreadable or action returned false. */
 template <typename Action>
 int forEachReadableFile (const CommandLine& commandLine, Action&& action)
 {
     int status = exitSuccess;
-    for (const auto& path : commandLine.files)
+    for (auto& argument : pathArguments (commandLine.files))
     {
-        const auto file = fileFromArgument (path);
-        if (! checkReadable (path, file) || ! action (path, file))
+        juce::String whyNot;
+        const auto file = argument.openFile (whyNot);
+        if (! file)
+            reportFileError (argument.shown(), whyNot);
+        if (! file || ! action (argument.shown(), *file))
             status = exitFailure;
     }
     return status;
@@ -168,7 +127,7 @@ int runMeasure (const CommandLine& commandLine)
                 reportFileError (path, "cannot be decoded as audio");
                 return false;
             }
-            printLine (escapedPath (path) + "\t" + formatLevel (measured->integratedLUFS) + "\t"
+            printLine (path + "\t" + formatLevel (measured->integratedLUFS) + "\t"
                        + formatLevel (measured->truePeakDBTP));
             return true;
         }
@@ -183,7 +142,7 @@ int runMeasure (const CommandLine& commandLine)
         }
         if (track->warning.isNotEmpty())
             reportFileError (path, track->warning);
-        printLine (escapedPath (path) + "\t" + formatLevel (track->lufs) + "\t" + formatLevel (track->truePeakDb));
+        printLine (path + "\t" + formatLevel (track->lufs) + "\t" + formatLevel (track->truePeakDb));
         return true;
     });
 }
@@ -203,7 +162,7 @@ int runInfo (const CommandLine& commandLine)
         }
         if (decoded->warning.isNotEmpty())
             reportFileError (path, decoded->warning);
-        printLine (escapedPath (path) + "\t" + decoded->formatName + "\t" + juce::String ((juce::int64) decoded->sampleRate) + "\t"
+        printLine (path + "\t" + decoded->formatName + "\t" + juce::String ((juce::int64) decoded->sampleRate) + "\t"
                    + juce::String (decoded->buffer.getNumChannels()) + "\t" + juce::String (decoded->buffer.getNumSamples()));
         return true;
     });
@@ -213,36 +172,44 @@ int runReveal (const CommandLine& commandLine)
 {
     Session session;
     return forEachReadableFile (commandLine, [&session] (const juce::String& path, const juce::File& file) {
-        printLine (escapedPath (path) + "\t" + withoutControlCharacters (session.readStoredName (file)));
+        printLine (path + "\t" + DisplayText::escape (session.readStoredName (file)));
         return true;
     });
 }
 
 //==============================================================================
-bool loadTracks (Session& session, const juce::StringArray& paths)
+bool loadTracks (Session& session, std::vector<PathArgument>& paths)
 {
     bool allLoaded = true;
     std::vector<int> slotIndices;
     std::vector<juce::File> files;
-    for (int i = 0; i < paths.size(); ++i)
+    for (size_t i = 0; i < paths.size(); ++i)
     {
-        const auto file = fileFromArgument (paths[i]);
-        if (! checkReadable (paths[i], file))
+        juce::String whyNot;
+        const auto file = paths[i].openFile (whyNot);
+        if (! file)
         {
+            reportFileError (paths[i].shown(), whyNot);
             allLoaded = false;
             continue;
         }
-        slotIndices.push_back (i);
-        files.push_back (file);
+        slotIndices.push_back ((int) i);
+        files.push_back (*file);
     }
     // Several at once, as a drop of several files onto the plug-in loads them.
     const auto reasons = session.loadFilesIntoSlots (slotIndices, files);
     for (size_t i = 0; i < reasons.size(); ++i)
     {
+        const auto slot = slotIndices[i];
         if (reasons[i].isNotEmpty())
         {
-            reportFileError (paths[slotIndices[i]], reasons[i]);
+            reportFileError (paths[(size_t) slot].shown(), reasons[i]);
             allLoaded = false;
+        }
+        else
+        {
+            // The name as given, not that of the descriptor it may be read through.
+            session.slots[(size_t) slot].fileName = paths[(size_t) slot].name();
         }
     }
     return allLoaded;
@@ -279,77 +246,88 @@ bool flushOutput()
     return false;
 }
 
-/** The folder made when missing, through the record, so that a failed or
-    interrupted export takes it back. */
-bool prepareOutFolder (const juce::String& path, const juce::File& folder, ExportRecord& record)
-{
-    if (folder.existsAsFile())
-    {
-        reportFileError (path, "is a file, not a folder");
-        return false;
-    }
-    if (! folder.isDirectory() && ! record.createFolder (folder))
-    {
-        record.removeAll();
-        reportFileError (path, "cannot create the folder");
-        return false;
-    }
-    return true;
-}
-
-/** Refuses at once an export whose files could never be written. */
-bool checkExportSize (const CommandLine& commandLine, double rate)
+/** Refuses at once an export whose files could never be written. Files that
+    cannot be opened are left to the loader, which says why. */
+bool checkExportSize (std::vector<PathArgument>& sources, const PathArgument& out, double rate)
 {
     juce::AudioFormatManager formatManager;
     formatManager.registerBasicFormats();
     std::vector<juce::File> files;
-    for (const auto& path : commandLine.files)
-        if (const auto file = fileFromArgument (path); TrackDecoder::isRegularFile (file))
-            files.push_back (file);
+    for (auto& source : sources)
+    {
+        juce::String ignored;
+        if (const auto file = source.openFile (ignored))
+            files.push_back (*file);
+    }
     const auto refusal = ExportWriter::sizeRefusalBeforeLoading (formatManager, files, rate);
     if (refusal.isEmpty())
         return true;
-    reportFileError (commandLine.outFolder, refusal);
+    reportFileError (out.shown(), refusal);
     return false;
+}
+
+/** Clipping by source file, in the order the files were given and after every
+    letter is printed: naming the letter would tell a listener which track is
+    the hot one. */
+void reportClipping (const Session& session, const ExportWriter::Result& result, const std::vector<PathArgument>& sources)
+{
+    std::vector<juce::int64> clippedPerSlot (Session::numSlots, 0);
+    size_t written = 0;
+    for (int row = 0; row < Session::numSlots; ++row)
+    {
+        const auto slot = RowMapping::slotForRow (session.blindOrder, row);
+        if (slot < 0 || slot >= Session::numSlots || ! session.slots[(size_t) slot].loaded)
+            continue;
+        if (written < result.clippedSamples.size())
+            clippedPerSlot[(size_t) slot] = result.clippedSamples[written];
+        ++written;
+    }
+    for (size_t slot = 0; slot < sources.size() && slot < clippedPerSlot.size(); ++slot)
+        if (clippedPerSlot[slot] > 0)
+            reportFileError (sources[slot].shown(),
+                             juce::String (clippedPerSlot[slot]) + " samples clipped at full scale");
 }
 
 int runExport (const CommandLine& commandLine, ExportRecord& record)
 {
     const auto rate = commandLine.rate.value_or (CommandLine::defaultExportRate);
-    if (! checkExportSize (commandLine, rate))
+    auto sources = pathArguments (commandLine.files);
+    PathArgument out (commandLine.outFolder);
+    if (! checkExportSize (sources, out, rate))
         return exitFailure;
 
     Session session;
     session.prepare (rate);
 
     // A blind set missing a track is no blind set: every file loads or none is written.
-    if (! loadTracks (session, commandLine.files))
+    if (! loadTracks (session, sources))
         return exitFailure;
     if (commandLine.match && ! runMatch (session))
         return exitFailure;
 
-    const auto folder = fileFromArgument (commandLine.outFolder);
-    if (! prepareOutFolder (commandLine.outFolder, folder, record))
+    juce::String whyNot;
+    const auto folder = out.openFolder (record, whyNot);
+    if (! folder)
+    {
+        record.removeAll();
+        reportFileError (out.shown(), whyNot);
         return exitFailure;
+    }
 
     session.drawBlindOrder (commandLine.seed);
-    const auto result = ExportWriter::writeFiles (session, session.blindOrder, commandLine.name, folder, &record);
+    const auto result = ExportWriter::writeFiles (session, session.blindOrder, commandLine.name, *folder, &record);
 
     if (! result.failed.empty())
     {
         for (size_t i = 0; i < result.failed.size(); ++i)
-            reportFileError (result.failed[i].getFullPathName(),
+            reportFileError (out.shownChild (result.failed[i]),
                              i < result.failureReasons.size() ? result.failureReasons[i] : "cannot be written");
         record.removeAll();
         return exitFailure;
     }
-    for (size_t i = 0; i < result.written.size(); ++i)
-    {
-        printLine (escapedPath (result.written[i].getFullPathName()));
-        if (i < result.clippedSamples.size() && result.clippedSamples[i] > 0)
-            reportFileError (result.written[i].getFullPathName(),
-                             juce::String (result.clippedSamples[i]) + " samples clipped at full scale");
-    }
+    for (const auto& file : result.written)
+        printLine (out.shownChild (file));
+    reportClipping (session, result, sources);
     // A set whose names never reached the caller is taken back.
     if (! flushOutput())
     {
@@ -360,7 +338,7 @@ int runExport (const CommandLine& commandLine, ExportRecord& record)
     return exitSuccess;
 }
 
-int run (const juce::StringArray& args, ExportRecord& record)
+int run (const std::vector<std::string>& args, ExportRecord& record)
 {
     CommandLine commandLine;
     juce::String error;
@@ -391,9 +369,8 @@ int main (int argc, char* argv[])
     auto& exportRecord = *new ExportRecord();
     InterruptWatcher::start (exportRecord);
 
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
+    // As bytes: a path need not be UTF-8, and JUCE would take it for other text.
+    const std::vector<std::string> args (argv + 1, argv + argc);
 
     // No message manager and no window system: the session's operations run on
     // this thread, and nothing here needs a display or the user's preferences.

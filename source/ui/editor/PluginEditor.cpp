@@ -1,6 +1,7 @@
 #include "ui/editor/PluginEditor.h"
 
 #include "ui/editor/EditorLayout.h"
+#include "base/DisplayText.h"
 #include "blind/RowMapping.h"
 #include "ui/theme/ThemeFont.h"
 #include "ui/theme/ThemePalette.h"
@@ -277,7 +278,12 @@ void QuillaneAudioProcessorEditor::copySlotsIntoLanes()
         lane.loaded = slot.loaded;
         lane.blind = audioProcessor.session.blindMode;
         lane.letter = juce::String::charToString ((juce::juce_wchar) ('A' + lane.row));
-        lane.fileName = slot.fileName;
+        // Escaped once per name, not on every tick.
+        if (lane.unescapedName != slot.fileName)
+        {
+            lane.unescapedName = slot.fileName;
+            lane.fileName = DisplayText::escape (slot.fileName);
+        }
         lane.loudness = matching ? FileSlot::noValue : slot.lufs.load();
         lane.peaks = &slot.peaks;
         lane.displayGain = audioProcessor.session.trackGains[(size_t) slotIndex].load() * masterGain;

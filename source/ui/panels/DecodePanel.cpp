@@ -1,6 +1,7 @@
 #include "ui/panels/DecodePanel.h"
 
 #include "base/Constants.h"
+#include "base/DisplayText.h"
 #include "ui/panels/PanelFileChooser.h"
 #include "ui/theme/ThemeFont.h"
 #include "ui/theme/ThemePalette.h"
@@ -83,7 +84,7 @@ void DecodePanel::chooseFile()
 void DecodePanel::decodeFile (const juce::File& file)
 {
     const auto name = file == juce::File() ? juce::String() : audioProcessor.session.readStoredName (file);
-    resultText = name.isNotEmpty() ? name : noNameText;
+    resultText = name.isNotEmpty() ? DisplayText::escape (name) : noNameText;
     repaint();
 }
 

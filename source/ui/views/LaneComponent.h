@@ -50,7 +50,8 @@ public:
     bool selected = false;
     double loudness = quillane::noValue;
     juce::String letter;
-    juce::String fileName;
+    juce::String fileName;         // as shown: escaped
+    juce::String unescapedName;    // the slot's name fileName was made from
     const std::vector<float>* peaks = nullptr;
     float displayGain = 1.0f;
     bool hideWaveform = true;

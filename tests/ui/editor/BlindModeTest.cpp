@@ -44,7 +44,7 @@ TEST (BlindPermutation, KeepsEmptyRowsAndReachesEveryArrangementOfTheLoadedSlots
     };
     const Case cases[] = { { loadedFrom ({ 0, 1, 4 }), 6 }, { loadedFrom ({ 2, 3, 7, 9 }), 24 },
                            { loadedFrom ({ 5 }), 1 }, { loadedFrom ({}), 1 } };
-    juce::Random random (20261211);
+    ShuffleRandom random (20261211);
     for (const auto& c : cases)
     {
         std::set<std::vector<int>> arrangements;

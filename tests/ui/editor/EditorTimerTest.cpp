@@ -76,6 +76,19 @@ TEST (EditorTimer, LanesShowTheSlotBehindTheirRowWithTheRowsLetter)
     EXPECT_TRUE (e.lanes[0]->selected);
 }
 
+// A name is shown as the CLI prints it: a right-to-left override would show
+// "abc\u202egnp.exe" as "abcexe.png", a line separator would break the lane.
+TEST (EditorTimer, LanesShowNamesWithReorderingAndBreakingCharactersEscaped)
+{
+    EditorHarness h;
+    h.processor.session.loadFileIntoSlot (0, h.writeTrack (juce::String::fromUTF8 ("abc\xe2\x80\xaegnp.exe"), 1.0));
+    h.processor.session.loadFileIntoSlot (1, h.writeTrack (juce::String::fromUTF8 ("one\xe2\x80\xa8two\xc2\x85.wav"), 1.0));
+    auto& e = h.openEditor();
+    h.tick();
+    EXPECT_EQ (e.lanes[0]->fileName, "abc\\u202egnp.exe");
+    EXPECT_EQ (e.lanes[1]->fileName, "one\\u2028two\\u0085.wav");
+}
+
 TEST (EditorTimer, ButtonStatesFollowTheProcessor)
 {
     EditorHarness h;

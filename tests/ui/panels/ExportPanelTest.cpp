@@ -29,7 +29,7 @@ protected:
 
         std::array<bool, BlindOrder::numRows> loaded {};
         loaded[0] = loaded[1] = loaded[2] = true;
-        juce::Random random (seed);
+        ShuffleRandom random ((std::uint64_t) seed);
         const auto order = BlindOrder::makeBlindPermutation (loaded, random);
         h.processor.session.blindMode = true;
         h.processor.session.blindOrder.assign (order.begin(), order.end());
