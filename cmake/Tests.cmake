@@ -77,3 +77,7 @@ target_compile_definitions(quillane_ui_tests PRIVATE
 foreach(_dir IN ITEMS host daw fuzz)
     add_subdirectory("${CMAKE_SOURCE_DIR}/tests/${_dir}" "${CMAKE_BINARY_DIR}/tests/${_dir}")
 endforeach()
+
+# The includes of source/ follow the dependency table of source/README.md.
+add_test(NAME source_dependencies_follow_the_table
+    COMMAND python3 "${CMAKE_SOURCE_DIR}/tests/architecture/check_dependencies.py" "${CMAKE_SOURCE_DIR}/source")

@@ -19,7 +19,7 @@ packages=(
   # the yardstick for the meter (linked by the benchmarks and the engine tests only)
   libebur128-dev
   xvfb xauth sox libsndfile1 sndfile-programs ffmpeg lame
-  python3  # the update check tests serve replies from a small local server
+  python3  # the update check tests serve replies from a small local server; the dependency check
   # a real DAW for the plug-in tests, and lilv's tools to check the LV2 bundle
   ardour lilv-utils lv2-dev sordi
   "$@"

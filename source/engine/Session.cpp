@@ -2,7 +2,6 @@
 
 #include "audiofile/TrackDecoder.h"
 #include "blind/BlindOrder.h"
-#include "export/StoredNameWav.h"
 
 #include <cmath>
 
@@ -470,12 +469,6 @@ void Session::publishMatch (const MatchResult& result)
 }
 
 //==============================================================================
-juce::String Session::readStoredName (const juce::File& file)
-{
-    QUILLANE_ASSERT_THREAD (controlThread);
-    return StoredNameWav::readStoredName (file, formatManager);
-}
-
 void Session::drawBlindOrder (std::optional<std::uint64_t> seed)
 {
     QUILLANE_ASSERT_THREAD (controlThread);

@@ -98,10 +98,6 @@ public:
     void returnToUnityGain();
 
     //==============================================================================
-    /** The stored original name of an exported file, or an empty string.
-        Control thread. */
-    juce::String readStoredName (const juce::File& file);
-
     /** Back to an empty, stopped session: no tracks, no match job, unity gain,
         blind mode off, every position at the start, no export name. Keeps
         "Play from Start". Control thread. */

@@ -1,6 +1,7 @@
 #include "ExternalPrograms.h"
 #include "SessionHarness.h"
 #include "audiofile/TrackDecoder.h"
+#include "export/StoredNameWav.h"
 
 #include <gtest/gtest.h>
 
@@ -121,7 +122,7 @@ TEST (TrackLength, FifosAndFoldersAreNotRegularFiles)
     SessionHarness h (48000.0);
     h.session.loadFileIntoSlot (0, fifo);
     EXPECT_FALSE (h.session.slots[0].loaded);
-    EXPECT_TRUE (h.session.readStoredName (fifo).isEmpty());
+    EXPECT_TRUE (StoredNameWav::readStoredName (fifo, h.session.formatManager).isEmpty());
 }
 
 TEST (TrackLength, RefusalsNameTheirReason)

@@ -121,7 +121,7 @@ TEST (ExportWriter, NamesAndBlindOrderTable)
         for (size_t i = 0; i < c.slots.size(); ++i)
         {
             const auto& slot = loaded.session.slots[(size_t) c.slots[i]];
-            EXPECT_EQ (loaded.session.readStoredName (result.written[i]), slot.fileName) << c.label;
+            EXPECT_EQ (StoredNameWav::readStoredName (result.written[i], loaded.session.formatManager), slot.fileName) << c.label;
             const auto decoded = readWithJuce (result.written[i]);
             ASSERT_TRUE (decoded.has_value());
             EXPECT_LE (maxDifference (decoded->audio, slot.buffer), quantum24) << c.label << " " << c.files[(int) i];
@@ -135,7 +135,7 @@ TEST (ExportWriter, EmptyRowsKeepTheirLetters)
     fixtures::TempFolder out;
     const auto result = ExportWriter::writeFiles (loaded.session, {}, "", out.folder);
     EXPECT_EQ (fileNames (result.written), juce::StringArray ({ "B.wav", "E.wav" }));
-    EXPECT_EQ (loaded.session.readStoredName (out.file ("E.wav")), "e.wav");
+    EXPECT_EQ (StoredNameWav::readStoredName (out.file ("E.wav"), loaded.session.formatManager), "e.wav");
 }
 
 TEST (ExportWriter, TheProcessorsOwnOrderAndNameAreUsed)
@@ -146,8 +146,8 @@ TEST (ExportWriter, TheProcessorsOwnOrderAndNameAreUsed)
     fixtures::TempFolder out;
     const auto result = ExportWriter::writeFiles (loaded.session, out.folder);
     ASSERT_EQ (fileNames (result.written), juce::StringArray ({ "Session_A.wav", "Session_B.wav" }));
-    EXPECT_EQ (loaded.session.readStoredName (result.written[0]), "two.wav");
-    EXPECT_EQ (loaded.session.readStoredName (result.written[1]), "one.wav");
+    EXPECT_EQ (StoredNameWav::readStoredName (result.written[0], loaded.session.formatManager), "two.wav");
+    EXPECT_EQ (StoredNameWav::readStoredName (result.written[1], loaded.session.formatManager), "one.wav");
 }
 
 TEST (ExportWriter, TwoExportsIntoOneFolderOverwriteNothing)
@@ -166,7 +166,7 @@ TEST (ExportWriter, TwoExportsIntoOneFolderOverwriteNothing)
     EXPECT_EQ (fileNames (third.written), juce::StringArray ({ "Demo_A(2).wav", "Demo_B(2).wav" }));
     EXPECT_EQ (wavFilesIn (out.folder).size(), 6);
     EXPECT_EQ (readBytes (first.written[0]), firstBytes);
-    EXPECT_EQ (loaded.session.readStoredName (first.written[0]), "one.wav");
+    EXPECT_EQ (StoredNameWav::readStoredName (first.written[0], loaded.session.formatManager), "one.wav");
 }
 
 TEST (ExportWriter, MonoBesideStereoIsPaddedToTheLongestTrack)

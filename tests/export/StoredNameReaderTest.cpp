@@ -129,7 +129,7 @@ TEST (StoredNameReader, HostileAndForeignFiles)
     {
         const auto file = temp.file ("case.wav");
         ASSERT_TRUE (writeBytes (file, c.makeFile (temp))) << c.label;
-        EXPECT_EQ (session.readStoredName (file), c.expected) << c.label;
+        EXPECT_EQ (StoredNameWav::readStoredName (file, session.formatManager), c.expected) << c.label;
         file.deleteFile();
     }
 }
@@ -146,11 +146,11 @@ TEST (StoredNameReader, AiffAndFlacFilesAreReadThroughTheirMetadataOnly)
     const auto payload = maskedUtf8 ("Hidden.wav");
     bytes.append (chunk ("qeln", (juce::uint32) payload.getSize(), payload).getData(), 8 + payload.getSize());
     ASSERT_TRUE (writeBytes (aiff, bytes));
-    EXPECT_EQ (session.readStoredName (aiff), "");
+    EXPECT_EQ (StoredNameWav::readStoredName (aiff, session.formatManager), "");
 
     const auto flac = temp.file ("track.flac");
     ASSERT_TRUE (fixtures::writeAudioFile (flac, shortSignal(), 44100.0, "FLAC", 16));
-    EXPECT_EQ (session.readStoredName (flac), "");
+    EXPECT_EQ (StoredNameWav::readStoredName (flac, session.formatManager), "");
 
     // Both really are readable audio: the empty name is the answer of their readers.
     EXPECT_NE (std::unique_ptr<juce::AudioFormatReader> (session.formatManager.createReaderFor (aiff)), nullptr);
@@ -161,8 +161,8 @@ TEST (StoredNameReader, MissingFileAndFolderGiveEmptyNames)
 {
     fixtures::TempFolder temp;
     Session session;
-    EXPECT_EQ (session.readStoredName (temp.file ("absent.wav")), "");
-    EXPECT_EQ (session.readStoredName (temp.folder), "");
+    EXPECT_EQ (StoredNameWav::readStoredName (temp.file ("absent.wav"), session.formatManager), "");
+    EXPECT_EQ (StoredNameWav::readStoredName (temp.folder, session.formatManager), "");
 }
 
 TEST (StoredNameReader, PayloadDecodingNeverTrustsTheBytes)

@@ -76,10 +76,10 @@ TEST_P (StoredNameRoundTrip, ChunkLayoutSizesAndNameReadBack)
     }
 
     Session session;
-    EXPECT_EQ (session.readStoredName (file), name);
+    EXPECT_EQ (StoredNameWav::readStoredName (file, session.formatManager), name);
     const auto renamed = temp.file ("Renamed.wav");
     ASSERT_TRUE (file.moveFileTo (renamed));
-    EXPECT_EQ (session.readStoredName (renamed), name);
+    EXPECT_EQ (StoredNameWav::readStoredName (renamed, session.formatManager), name);
 
     const auto decoded = readWithJuce (renamed);
     ASSERT_TRUE (decoded.has_value());

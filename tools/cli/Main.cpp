@@ -13,6 +13,7 @@
 #include "export/ExportWriter.h"
 #include "blind/RowMapping.h"
 #include "base/DisplayText.h"
+#include "export/StoredNameWav.h"
 
 #include <cerrno>
 #include <cmath>
@@ -172,7 +173,7 @@ int runReveal (const CommandLine& commandLine)
 {
     Session session;
     return forEachReadableFile (commandLine, [&session] (const juce::String& path, const juce::File& file) {
-        printLine (path + "\t" + DisplayText::escape (session.readStoredName (file)));
+        printLine (path + "\t" + DisplayText::escape (StoredNameWav::readStoredName (file, session.formatManager)));
         return true;
     });
 }

@@ -5,6 +5,7 @@
 #include "ui/panels/PanelFileChooser.h"
 #include "ui/theme/ThemeFont.h"
 #include "ui/theme/ThemePalette.h"
+#include "export/StoredNameWav.h"
 
 #include <cmath>
 
@@ -83,7 +84,7 @@ void DecodePanel::chooseFile()
 
 void DecodePanel::decodeFile (const juce::File& file)
 {
-    const auto name = file == juce::File() ? juce::String() : audioProcessor.session.readStoredName (file);
+    const auto name = file == juce::File() ? juce::String() : StoredNameWav::readStoredName (file, audioProcessor.session.formatManager);
     resultText = name.isNotEmpty() ? DisplayText::escape (name) : noNameText;
     repaint();
 }

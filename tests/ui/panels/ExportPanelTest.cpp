@@ -111,7 +111,7 @@ TEST_F (ExportPanelTest, WritesWhatTheCommandLineWritesForTheSameSet)
     for (int row = 0; row < 3; ++row)
     {
         const auto file = chosen.getChildFile ("Demo_" + juce::String::charToString ('A' + row) + ".wav");
-        EXPECT_EQ (h.processor.session.readStoredName (file),
+        EXPECT_EQ (StoredNameWav::readStoredName (file, h.processor.session.formatManager),
                    juce::File (sources[h.processor.session.blindOrder[(size_t) row]]).getFileName());
     }
 
