@@ -86,9 +86,10 @@ std::vector<PatchedInputStream::Patch> flacLengthRepairs (const FlacLengthField&
     return { { field.offset, low }, { field.offset + 4, 0 } };
 }
 
-/** The file as a stream, with unknown RIFF sizes read as "to the end of the
-    file" so that WAV files streamed through a pipe open, and a FLAC stream's
-    length left for the decoder to count. */
+/** The file as a stream, with a WAV file's header read as ffmpeg and sox
+    read it (unknown RIFF sizes as "to the end of the file", so that WAV files
+    streamed through a pipe open; see WavLayout::repairs), and a FLAC
+    stream's length left for the decoder to count. */
 std::unique_ptr<juce::InputStream> openStream (const juce::File& file)
 {
     auto stream = std::make_unique<juce::FileInputStream> (file);
@@ -104,9 +105,10 @@ std::unique_ptr<juce::InputStream> openStream (const juce::File& file)
         return nullptr;
     const auto layout = WavLayout::read (*stream);
     stream->setPosition (0);
-    if (! layout || layout->sizeRepairs().empty())
+    const auto repairs = layout ? layout->repairs() : std::vector<PatchedInputStream::Patch> {};
+    if (repairs.empty())
         return stream;
-    return std::make_unique<PatchedInputStream> (std::move (stream), layout->sizeRepairs());
+    return std::make_unique<PatchedInputStream> (std::move (stream), repairs);
 }
 
 /** The sample count a FLAC file's header claims, 0 when unknown or no FLAC. */
