@@ -128,21 +128,22 @@ TEST (TrackLoading, PeaksCoverEqualRangesAndShortTracksLeaveZeros)
     EXPECT_EQ (std::count (shortPeaks.begin(), shortPeaks.end(), 0.0f), 512 - 100);
 }
 
-TEST (TrackLoading, NonFiniteSamplesBecomeSilence)
+TEST (TrackLoading, NonFiniteSamplesAreRefusedAndLeaveTheSlotAsItWas)
 {
     SessionHarness h (48000.0);
+    h.loadConstant (0, 0.5f, 4800);
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const auto inf = std::numeric_limits<float>::infinity();
-    h.loadTrack (0, fixtures::makeBuffer (2, 48000, [=] (int c, int i) {
-                     return i % 100 == 0 ? (c == 0 ? nan : -inf) : 0.25f;
-                 }),
-                 48000.0);
-    const auto& b = h.session.slots[0].buffer;
+    const auto file = h.temp.file ("damaged.wav");
+    ASSERT_TRUE (fixtures::writeAudioFile (file, fixtures::makeBuffer (2, 48000, [=] (int c, int i) {
+                                               return i % 100 == 0 ? (c == 0 ? nan : -inf) : 0.25f;
+                                           }),
+                                           48000.0, "WAV", 32));
+    const auto reasons = h.session.loadFilesIntoSlots ({ 0 }, { file });
+    ASSERT_EQ (reasons.size(), 1u);
+    EXPECT_EQ (reasons[0], "is damaged: 960 samples are NaN, infinite or beyond the range of 32-bit float");
     ASSERT_TRUE (h.session.slots[0].loaded);
-    EXPECT_EQ (b.getSample (0, 200), 0.0f);
-    EXPECT_EQ (b.getSample (1, 300), 0.0f);
-    EXPECT_TRUE (std::isfinite (h.session.slots[0].lufs.load()));
-    EXPECT_LT (h.session.slots[0].truePeakDb.load(), -6.0) << "an infinity would read +inf";
+    EXPECT_EQ (h.session.slots[0].buffer.getSample (0, 100), 0.5f) << "the track before it stays";
 }
 
 TEST (TrackLoading, LoadingStopsTheTransportAndDropsTheMatch)
