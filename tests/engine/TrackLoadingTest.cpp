@@ -107,7 +107,7 @@ TEST (TrackLoading, MonoStaysOneChannelAndSurroundKeepsItsFirstTwo)
     h.loadTrack (0, ramp (1, 4800), 48000.0);
     EXPECT_EQ (h.session.slots[0].buffer.getNumChannels(), 1);
     h.loadTrack (1, ramp (6, 4800), 48000.0);
-    EXPECT_EQ (h.session.slots[1].sourceBuffer.getNumChannels(), 2);
+    EXPECT_EQ (h.session.slots[1].fileRateAudio().getNumChannels(), 2);
     EXPECT_NEAR (h.session.slots[1].buffer.getSample (1, 4799), 0.8f * 4799.0f / 4800.0f, 1e-6);
 }
 
@@ -342,7 +342,7 @@ void expectSameSlots (const Session& a, const Session& b)
         EXPECT_EQ (x.loaded, y.loaded) << "slot " << i;
         EXPECT_EQ (x.fileName, y.fileName) << "slot " << i;
         EXPECT_EQ (x.sourceSampleRate, y.sourceSampleRate) << "slot " << i;
-        EXPECT_TRUE (sameSamples (x.sourceBuffer, y.sourceBuffer)) << "slot " << i;
+        EXPECT_TRUE (sameSamples (x.fileRateAudio(), y.fileRateAudio())) << "slot " << i;
         EXPECT_TRUE (sameSamples (x.buffer, y.buffer)) << "slot " << i;
         EXPECT_EQ (x.peaks, y.peaks) << "slot " << i;
         EXPECT_EQ (x.lufs.load(), y.lufs.load()) << "slot " << i;
