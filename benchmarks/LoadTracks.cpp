@@ -55,7 +55,8 @@ int main (int argc, char* argv[])
             status = 1;
         }
     }
-    // What was held: both copies of every track, as 32-bit floats.
+    // What was held, as 32-bit floats: the played buffer of every track, and
+    // its file-rate audio where that is a second buffer (the rates differ).
     juce::int64 bytes = 0;
     for (const auto& slot : session.slots)
         bytes += (juce::int64) sizeof (float)

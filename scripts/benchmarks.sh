@@ -25,6 +25,10 @@ trap 'rm -rf "$work"' EXIT
 # Pink noise with a slow swell, so the gate has loud and quiet blocks to sort.
 sox -n -r 48000 -c 2 -b 24 "$work/five-minutes-stereo-48k-24bit.wav" synth 300 pinknoise tremolo 0.2 60 gain -6
 sox -n -r 48000 -c 1 -b 24 "$work/one-hour-mono-48k-24bit.wav" synth 3600 pinknoise tremolo 0.05 60 gain -9
+# Three 10-minute 48 kHz stereo tracks, already at the slots' rate.
+for i in 0 1 2; do
+  sox -R -n -r 48000 -c 2 -b 16 "$work/same-rate$i-48k.wav" synth 600 pinknoise tremolo 0.$((i + 1)) 60 gain -$((4 + i))
+done
 # Ten different 5-minute 44.1 kHz stereo tracks for loading into 48 kHz slots.
 for i in 0 1 2 3 4 5 6 7 8 9; do
   sox -R -n -r 44100 -c 2 -b 24 "$work/track$i-44k1-24bit.wav" synth 300 pinknoise tremolo 0.$((i + 1)) 60 gain -$((4 + i))
@@ -109,6 +113,11 @@ export_dir = f"{work}/export"
 os.mkdir(export_dir)
 export_ten = run([f"{build}/tools/cli/quillane-cli", "export", "--seed", "1", "--out", export_dir] + tracks)
 limit_mb = 1.15 * held_mb + 100.0
+# Tracks at the slots' rate need no resampling: each is held once, the played
+# buffer being the decoded one.
+same_rate = [f"{work}/same-rate{i}-48k.wav" for i in range(3)]
+same_rate_peak = run([loader] + same_rate)[1]
+same_rate_held_mb = int(subprocess.run([loader] + same_rate, stdout=subprocess.PIPE, check=True).stdout.split()[0]) / 1e6
 five = compare(f"{work}/five-minutes-stereo-48k-24bit.wav", pairs)
 # The long file is there for the memory; three pairs say enough about its time.
 hour = compare(f"{work}/one-hour-mono-48k-24bit.wav", min(pairs, 3))
@@ -172,6 +181,9 @@ peak_ten = max(mb(ten_vs_one['ours_mb']), mb(ten_one_by_one['ours_mb']), mb(expo
 print(f"Audio held with ten tracks loaded: {held_mb:.0f} MB; limit 1.15 × that + 100 MB = {limit_mb:.0f} MB; "
       f"highest peak of the three ten-track processes **{peak_ten:.0f} MB** ({peak_ten / held_mb:.3f} × the audio). "
       "Memory in this section in MB of 10^6 bytes.\n")
+print(f"Three 10-minute 48 kHz stereo tracks (16-bit) into 48 kHz slots, no resampling: audio held "
+      f"{same_rate_held_mb:.0f} MB; peak **{mb(same_rate_peak):.0f} MB** ({mb(same_rate_peak) / same_rate_held_mb:.3f} × "
+      "the audio).\n")
 print("Values read (LUFS, dBTP): ours "
       f"{five['ours_values']} against libebur128 {five['anchor_values']} for the 5-minute file; "
       "they differ by a few hundredths because the plug-in's K-weighting high-pass keeps its "

@@ -1,8 +1,11 @@
 #include "audiofile/PatchedInputStream.h"
 
+#include <algorithm>
+
 PatchedInputStream::PatchedInputStream (std::unique_ptr<juce::InputStream> sourceToUse, std::vector<Patch> patchesToApply)
     : source (std::move (sourceToUse)), patches (std::move (patchesToApply))
 {
+    std::sort (patches.begin(), patches.end(), [] (const Patch& a, const Patch& b) { return a.offset < b.offset; });
 }
 
 juce::int64 PatchedInputStream::getTotalLength() { return source->getTotalLength(); }
@@ -15,13 +18,17 @@ int PatchedInputStream::read (void* destBuffer, int maxBytesToRead)
     const auto start = source->getPosition();
     const auto got = source->read (destBuffer, maxBytesToRead);
     auto* bytes = static_cast<char*> (destBuffer);
-    for (const auto& patch : patches)
+    // Sorted, so a read looks only at the patches it overlaps: a file of many
+    // empty chunks has as many patches, and is read a few bytes at a time.
+    const auto first = std::lower_bound (patches.begin(), patches.end(), start - 3,
+                                         [] (const Patch& patch, juce::int64 offset) { return patch.offset < offset; });
+    for (auto patch = first; patch != patches.end() && patch->offset < start + got; ++patch)
     {
         for (int k = 0; k < 4; ++k)
         {
-            const auto at = patch.offset + k - start;
+            const auto at = patch->offset + k - start;
             if (at >= 0 && at < got)
-                bytes[at] = (char) ((patch.value >> (8 * k)) & 0xFF);
+                bytes[at] = (char) ((patch->value >> (8 * k)) & 0xFF);
         }
     }
     return got;

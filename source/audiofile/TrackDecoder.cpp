@@ -5,6 +5,7 @@
 #include "audiofile/Id3v2Tag.h"
 #include "audiofile/LameGaplessInfo.h"
 #include "audiofile/WavLayout.h"
+#include "base/AvailableMemory.h"
 
 #include <cmath>
 #include <cstring>
@@ -86,9 +87,10 @@ std::vector<PatchedInputStream::Patch> flacLengthRepairs (const FlacLengthField&
     return { { field.offset, low }, { field.offset + 4, 0 } };
 }
 
-/** The file as a stream, with unknown RIFF sizes read as "to the end of the
-    file" so that WAV files streamed through a pipe open, and a FLAC stream's
-    length left for the decoder to count. */
+/** The file as a stream, with a WAV file's header read as ffmpeg and sox
+    read it (unknown RIFF sizes as "to the end of the file", so that WAV files
+    streamed through a pipe open; see WavLayout::repairs), and a FLAC
+    stream's length left for the decoder to count. */
 std::unique_ptr<juce::InputStream> openStream (const juce::File& file)
 {
     auto stream = std::make_unique<juce::FileInputStream> (file);
@@ -104,9 +106,10 @@ std::unique_ptr<juce::InputStream> openStream (const juce::File& file)
         return nullptr;
     const auto layout = WavLayout::read (*stream);
     stream->setPosition (0);
-    if (! layout || layout->sizeRepairs().empty())
+    const auto repairs = layout ? layout->repairs() : std::vector<PatchedInputStream::Patch> {};
+    if (repairs.empty())
         return stream;
-    return std::make_unique<PatchedInputStream> (std::move (stream), layout->sizeRepairs());
+    return std::make_unique<PatchedInputStream> (std::move (stream), repairs);
 }
 
 /** The sample count a FLAC file's header claims, 0 when unknown or no FLAC. */
@@ -256,15 +259,6 @@ OpenedReader openCheckedReader (juce::AudioFormatManager& formatManager, const j
     return opened;
 }
 
-/** Whether any of the first count samples is NaN or infinite. */
-bool hasNonFiniteSamples (const juce::AudioBuffer<float>& buffer, int count)
-{
-    for (int c = 0; c < buffer.getNumChannels(); ++c)
-        if (VectorKernels::anyNonFinite (buffer.getReadPointer (c), count))
-            return true;
-    return false;
-}
-
 /** Grows audio to hold at least needed samples, by half again, up to limit. */
 void growFor (juce::AudioBuffer<float>& audio, juce::int64 needed, juce::int64 limit)
 {
@@ -337,9 +331,15 @@ std::optional<DecodedAudio> decodeFile (juce::AudioFormatManager& formatManager,
 std::optional<DecodedAudio> decodeFile (juce::AudioFormatManager& formatManager, const juce::File& file,
                                         juce::String& whyNot)
 {
+    const auto sizeWhenOpened = file.getSize();
     auto opened = openCheckedReader (formatManager, file, whyNot, maxSampleCount);
     const auto& reader = opened.reader;
     if (reader == nullptr)
+        return std::nullopt;
+
+    const auto channels = (juce::int64) std::min ((int) reader->numChannels, 2);
+    whyNot = whyNotInMemory ("cannot be loaded", reader->lengthInSamples * channels * (juce::int64) sizeof (float));
+    if (whyNot.isNotEmpty())
         return std::nullopt;
 
     DecodedAudio decoded;
@@ -347,7 +347,16 @@ std::optional<DecodedAudio> decodeFile (juce::AudioFormatManager& formatManager,
     decoded.formatName = reader->getFormatName();
     if (! readToEnd (*reader, opened.lengthIsEstimate, decoded.buffer, whyNot))
         return std::nullopt;
-    zeroNonFiniteSamples (decoded.buffer);
+    // A reader pads what it cannot read with silence.
+    whyNot = whyChangedWhileRead (file, sizeWhenOpened);
+    if (whyNot.isNotEmpty())
+        return std::nullopt;
+    const auto nonFinite = countNonFiniteSamples (decoded.buffer, decoded.buffer.getNumSamples());
+    if (nonFinite > 0)
+    {
+        whyNot = nonFiniteRefusal (nonFinite);
+        return std::nullopt;
+    }
 
     const auto claimed = flacClaimedLength (file);
     if (claimed > 0 && claimed != decoded.buffer.getNumSamples())
@@ -368,23 +377,41 @@ bool isRegularFile (const juce::File& file)
 #endif
 }
 
-void zeroNonFiniteSamples (juce::AudioBuffer<float>& buffer)
+juce::int64 countNonFiniteSamples (const juce::AudioBuffer<float>& buffer, int count)
 {
-    zeroNonFiniteSamples (buffer, buffer.getNumSamples());
-}
-
-void zeroNonFiniteSamples (juce::AudioBuffer<float>& buffer, int count)
-{
-    // Nearly every track has none: a quick look first, written only when found.
-    if (! hasNonFiniteSamples (buffer, count))
-        return;
+    juce::int64 found = 0;
     for (int c = 0; c < buffer.getNumChannels(); ++c)
     {
-        auto* samples = buffer.getWritePointer (c);
-        for (int i = 0; i < count; ++i)
-            if (! std::isfinite (samples[i]))
-                samples[i] = 0.0f;
+        const auto* samples = buffer.getReadPointer (c);
+        // Nearly every track has none: a quick look first, counted only when found.
+        if (VectorKernels::anyNonFinite (samples, count))
+            found += std::count_if (samples, samples + count, [] (float x) { return ! std::isfinite (x); });
     }
+    return found;
+}
+
+juce::String nonFiniteRefusal (juce::int64 count)
+{
+    return "is damaged: " + juce::String (count) + (count == 1 ? " sample is" : " samples are")
+           + " NaN, infinite or beyond the range of 32-bit float";
+}
+
+juce::String whyChangedWhileRead (const juce::File& file, juce::int64 sizeWhenOpened)
+{
+    const auto size = file.getSize();
+    if (size >= sizeWhenOpened)
+        return {};
+    return "changed while it was read: it shrank from " + juce::String (sizeWhenOpened) + " to " + juce::String (size)
+           + " bytes";
+}
+
+juce::String whyNotInMemory (const juce::String& whatRunsOut, juce::int64 needed)
+{
+    const auto available = AvailableMemory::bytes();
+    if (needed <= available)
+        return {};
+    return whatRunsOut + ": not enough memory (" + AvailableMemory::describe (needed) + " needed, "
+           + AvailableMemory::describe (available) + " available)";
 }
 
 std::unique_ptr<juce::AudioFormatReader> openTrackReader (juce::AudioFormatManager& formatManager,

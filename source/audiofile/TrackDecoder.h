@@ -49,8 +49,8 @@ std::optional<DecodedAudio> decodeFile (juce::AudioFormatManager& formatManager,
 /** The reader decodeFile reads through, under the same checks except that the
     length may exceed a 32-bit count: for measuring a track in pieces. Nothing,
     with the reason in whyNot, when decodeFile would refuse the file for any
-    other reason. Its first two channels, non-finite samples taken as 0, are
-    what decodeFile holds. */
+    other reason. Its first two channels are what decodeFile holds; the
+    caller refuses non-finite samples and a file that shrank, as it does. */
 std::unique_ptr<juce::AudioFormatReader> openTrackReader (juce::AudioFormatManager& formatManager,
                                                           const juce::File& file, juce::String& whyNot);
 
@@ -77,7 +77,8 @@ bool resample (const juce::AudioBuffer<float>& source, double sourceRate, double
                juce::AudioBuffer<float>& dest);
 
 /** The same, with the reason for a refusal in whyNot (a phrase to follow the
-    file's name, such as "cannot be resampled: not enough memory"). */
+    file's name, such as "cannot be resampled to 96000 Hz: not enough memory"
+    or, when only a copy was needed, "cannot be copied: not enough memory"). */
 bool resample (const juce::AudioBuffer<float>& source, double sourceRate, double targetRate,
                juce::AudioBuffer<float>& dest, juce::String& whyNot);
 
@@ -89,9 +90,21 @@ bool resample (const juce::AudioBuffer<float>& source, double sourceRate, double
 bool resampleChannel (const float* input, int inputLength, double sourceRate, double targetRate, float* output,
                       int outputLength);
 
-/** Replaces NaN and infinite samples with 0. */
-void zeroNonFiniteSamples (juce::AudioBuffer<float>& buffer);
+/** The NaN and infinite samples among the first count of every channel. */
+juce::int64 countNonFiniteSamples (const juce::AudioBuffer<float>& buffer, int count);
 
-/** The same for the first count samples of every channel. */
-void zeroNonFiniteSamples (juce::AudioBuffer<float>& buffer, int count);
+/** The refusal of a file holding count such samples (a phrase to follow its
+    name): silenced, they would pass unheard into a blind set. */
+juce::String nonFiniteRefusal (juce::int64 count);
+
+/** Why a file that was sizeWhenOpened bytes when its reader opened cannot be
+    trusted now that it has been read (another process cut it short, and the
+    reader padded what was missing with silence), or empty. */
+juce::String whyChangedWhileRead (const juce::File& file, juce::int64 sizeWhenOpened);
+
+/** The refusal of an allocation of needed bytes that the process has no
+    room for ("<whatRunsOut>: not enough memory (8.3 GB needed, 2.1 GB
+    available)"), or empty when it fits. Checked before allocating, so a
+    track too large is refused at once. */
+juce::String whyNotInMemory (const juce::String& whatRunsOut, juce::int64 needed);
 } // namespace TrackDecoder

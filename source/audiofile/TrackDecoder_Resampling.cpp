@@ -130,15 +130,29 @@ bool resample (const juce::AudioBuffer<float>& source, double sourceRate, double
     if (! (sourceRate > 0.0) || ! (targetRate > 0.0))
         return false;
 
-    try
+    const auto bytesFor = [&source] (juce::int64 length) {
+        return length * source.getNumChannels() * (juce::int64) sizeof (float);
+    };
+    if (std::abs (sourceRate - targetRate) < 1.0)
     {
-        if (std::abs (sourceRate - targetRate) < 1.0)
+        // Only a copy: what runs out is memory for a second copy, not the resampler.
+        whyNot = whyNotInMemory ("cannot be copied", bytesFor (source.getNumSamples()));
+        if (whyNot.isNotEmpty())
+            return false;
+        try
         {
             dest.makeCopyOf (source);
-            whyNot.clear();
-            return true;
         }
+        catch (const std::bad_alloc&)
+        {
+            whyNot = "cannot be copied: not enough memory";
+            return false;
+        }
+        return true;
+    }
 
+    try
+    {
         const auto newLength = resampledLength (source.getNumSamples(), sourceRate, targetRate);
         if (newLength < 0 || newLength > maxSampleCount)
         {
@@ -147,6 +161,13 @@ bool resample (const juce::AudioBuffer<float>& source, double sourceRate, double
             return false;
         }
 
+        const auto noRoom = whyNotInMemory ("cannot be resampled to " + juce::String ((juce::int64) targetRate) + " Hz",
+                                            bytesFor (newLength) + (juce::int64) soxrHeadroomBytes);
+        if (noRoom.isNotEmpty())
+        {
+            whyNot = noRoom;
+            return false;
+        }
         juce::AudioBuffer<float> result;
         result.setSize (source.getNumChannels(), (int) newLength);
         if (! memoryAvailable (soxrHeadroomBytes))
@@ -159,7 +180,7 @@ bool resample (const juce::AudioBuffer<float>& source, double sourceRate, double
     }
     catch (const std::bad_alloc&)
     {
-        whyNot = "cannot be resampled: not enough memory";
+        whyNot = "cannot be resampled to " + juce::String ((juce::int64) targetRate) + " Hz: not enough memory";
         return false;
     }
 }

@@ -7,6 +7,7 @@
 #include "base/TaskPool.h"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -21,7 +22,11 @@ std::optional<PreparedTrack> TrackLoader::prepare (juce::AudioFormatManager& for
         return std::nullopt;
 
     PreparedTrack track;
-    if (! TrackDecoder::resample (decoded->buffer, decoded->sampleRate, hostRate, track.buffer, whyNot))
+    // At the host rate the played buffer is the decoded one: a track is held once, not twice.
+    const auto resampling = ! TrackLoader::playsAsDecoded (decoded->sampleRate, hostRate);
+    if (! resampling)
+        track.buffer = std::move (decoded->buffer);
+    else if (! TrackDecoder::resample (decoded->buffer, decoded->sampleRate, hostRate, track.buffer, whyNot))
         return std::nullopt;
     try
     {
@@ -35,12 +40,19 @@ std::optional<PreparedTrack> TrackLoader::prepare (juce::AudioFormatManager& for
         whyNot = "cannot be measured: not enough memory";
         return std::nullopt;
     }
-    track.sourceBuffer = std::move (decoded->buffer);
+    if (resampling)
+        track.sourceBuffer = std::move (decoded->buffer);
     track.sourceSampleRate = decoded->sampleRate;
     track.fileName = file.getFileName();
     track.warning = decoded->warning;
     whyNot.clear();
     return track;
+}
+
+bool TrackLoader::playsAsDecoded (double sourceRate, double hostRate)
+{
+    // Within 1 Hz, as TrackDecoder::resample copies sample for sample.
+    return std::abs (sourceRate - hostRate) < 1.0;
 }
 
 namespace

@@ -13,7 +13,7 @@
     measurements. Plain data, moved into a slot under the processor's lock. */
 struct PreparedTrack
 {
-    juce::AudioBuffer<float> sourceBuffer;
+    juce::AudioBuffer<float> sourceBuffer; // empty when buffer is the decoded audio itself (no resampling)
     double sourceSampleRate = 0.0;
     juce::AudioBuffer<float> buffer; // at the host rate
     juce::String fileName;
@@ -35,6 +35,10 @@ struct TrackLoader
         loudness; the result is the same as one step after another. */
     static std::optional<PreparedTrack> prepare (juce::AudioFormatManager& formatManager, const juce::File& file,
                                                  double hostRate, juce::String& whyNot);
+
+    /** True when a track at sourceRate plays at hostRate without resampling:
+        then the played buffer and the file-rate audio are one buffer. */
+    static bool playsAsDecoded (double sourceRate, double hostRate);
 
     /** Prepares every file, several at once on spare cores, and hands each
         result to take on the calling thread in the files' order, as soon as

@@ -10,6 +10,7 @@ juce::uint32 capped (juce::int64 size) { return (juce::uint32) juce::jlimit ((ju
 constexpr int plainFormatBytes = 16;
 constexpr int extensibleFormatBytes = 40;
 constexpr int extensibleTag = 0xFFFE;
+constexpr int integerTag = 1;
 constexpr int floatTag = 3;
 
 void readFormat (juce::InputStream& in, juce::uint32 size, WavLayout& layout)
@@ -24,9 +25,14 @@ void readFormat (juce::InputStream& in, juce::uint32 size, WavLayout& layout)
         tag = (int) juce::ByteOrder::littleEndianShort (fmt + 24);
     layout.channels = (int) juce::ByteOrder::littleEndianShort (fmt + 2);
     layout.sampleRate = juce::ByteOrder::littleEndianInt (fmt + 4);
+    layout.blockAlign = (int) juce::ByteOrder::littleEndianShort (fmt + 12);
     layout.bitsPerSample = (int) juce::ByteOrder::littleEndianShort (fmt + 14);
+    layout.formatTag = tag;
     layout.floatingPoint = tag == floatTag;
 }
+
+juce::uint32 chunkId (const char* fourCharacters) { return juce::ByteOrder::littleEndianInt (fourCharacters); }
+
 /** The chunks JUCE's WAV reader allocates as large as they claim to be. */
 bool isReadIntoMemoryByJuce (const RiffChunks::Chunk& chunk)
 {
@@ -45,21 +51,35 @@ std::optional<WavLayout> WavLayout::read (juce::InputStream& in)
     WavLayout layout;
     layout.fileLength = in.getTotalLength();
     layout.riffSize = *riffSize;
-    auto found = false;
+    auto formatFound = false, dataFound = false;
     const auto walked = RiffChunks::walk (in, [&] (const RiffChunks::Chunk& chunk, juce::InputStream& stream) {
-        if (chunk.is ("fmt "))
+        const auto isFormat = chunk.is ("fmt "), isData = chunk.is ("data");
+        if ((isFormat && formatFound) || (isData && dataFound))
+        {
+            // "Trkn" when empty: JUCE reads past an empty chunk only of a kind it knows.
+            layout.chunkRepairs.push_back ({ chunk.position, chunkId (chunk.size == 0 ? "Trkn" : "JUNK") });
+            return true;
+        }
+        if (isFormat)
+        {
             readFormat (stream, chunk.size, layout);
-        else if (chunk.is ("data"))
+            layout.formatStart = chunk.payloadStart();
+            formatFound = true;
+        }
+        else if (isData)
         {
             layout.dataSizeOffset = chunk.position + 4;
             layout.dataSize = chunk.size;
             layout.dataStart = chunk.payloadStart();
-            found = true;
-            return false;
+            dataFound = true;
+            // Past audio of unknown or impossible size there are no more chunk headers.
+            return ! layout.dataSizeUnknown() && layout.dataStart + (juce::int64) chunk.size <= layout.fileLength;
         }
+        else if (chunk.size == 0)
+            layout.chunkRepairs.push_back ({ chunk.position, chunkId ("Trkn") });
         return true;
     });
-    if (! walked || ! found)
+    if (! walked || ! dataFound)
         return {};
     return layout;
 }
@@ -80,12 +100,25 @@ bool WavLayout::hasOversizedMetadataChunk (juce::InputStream& in)
     return oversizedChunk;
 }
 
-std::vector<PatchedInputStream::Patch> WavLayout::sizeRepairs() const
+int WavLayout::containerBitsOfOddSamples() const
 {
-    std::vector<PatchedInputStream::Patch> repairs;
+    // Compressed formats (ADPCM's 4 bits) have no containers.
+    if (formatTag != integerTag || bitsPerSample % 8 == 0 || channels < 1 || blockAlign % channels != 0)
+        return 0;
+    const auto container = blockAlign / channels * 8;
+    return (container == 16 || container == 24 || container == 32) && bitsPerSample < container ? container : 0;
+}
+
+std::vector<PatchedInputStream::Patch> WavLayout::repairs() const
+{
+    std::vector<PatchedInputStream::Patch> all;
     if (riffSizeUnknown())
-        repairs.push_back ({ 4, capped (fileLength - 8) });
+        all.push_back ({ 4, capped (fileLength - 8) });
     if (dataSizeUnknown())
-        repairs.push_back ({ dataSizeOffset, capped (fileLength - dataStart) });
-    return repairs;
+        all.push_back ({ dataSizeOffset, capped (fileLength - dataStart) });
+    all.insert (all.end(), chunkRepairs.begin(), chunkRepairs.end());
+    // Samples sit in the containers' high bits, so read whole they are the same values.
+    if (const auto container = containerBitsOfOddSamples())
+        all.push_back ({ formatStart + 12, (juce::uint32) blockAlign | ((juce::uint32) container << 16) });
+    return all;
 }

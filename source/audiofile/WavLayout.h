@@ -20,14 +20,24 @@ struct WavLayout
     juce::uint32 dataSize = 0;
     juce::int64 dataStart = 0;
 
-    // From the "fmt " chunk (zero when there is none before the data).
+    // From the first "fmt " chunk (zero when there is none before the data).
+    juce::int64 formatStart = 0; // of its payload
     int channels = 0;
     juce::uint32 sampleRate = 0;
+    int blockAlign = 0;
     int bitsPerSample = 0;
+    int formatTag = 0; // extensible files' subformat: 1 integer PCM, 3 float
     bool floatingPoint = false; // format 3, or extensible with the float subformat
 
+    /** Chunk headers JUCE's reader would misread: a second "fmt " or "data"
+        (it takes the last, ffmpeg and sox the first) renamed to be skipped,
+        and empty chunks (where it stops looking for the audio) renamed to
+        one it reads past. */
+    std::vector<PatchedInputStream::Patch> chunkRepairs;
+
     /** The layout of a RIFF/WAVE file (not RF64) with a data chunk, read from
-        the stream's start; nothing for any other stream. */
+        the stream's start (the first "fmt " and "data" chunks count); nothing
+        for any other stream. */
     static std::optional<WavLayout> read (juce::InputStream& in);
 
     /** 0 and 0xFFFFFFFF: the writer did not know the size. */
@@ -46,7 +56,13 @@ struct WavLayout
         chunk claims (up to 4 GB for a few hundred bytes of file). */
     static bool hasOversizedMetadataChunk (juce::InputStream& in);
 
-    /** The size fields that make unknown sizes reach the end of the file
-        (capped at 32 bits); empty when every size is known. */
-    std::vector<PatchedInputStream::Patch> sizeRepairs() const;
+    /** The bits each sample's container holds when bitsPerSample is not a
+        whole number of bytes (12-bit samples in 16-bit containers), else 0. */
+    int containerBitsOfOddSamples() const;
+
+    /** Everything JUCE's reader needs changed to read the file as ffmpeg and
+        sox do: unknown sizes made to reach the end of the file (capped at 32
+        bits), the chunk repairs, and samples narrower than their containers
+        read as the containers (their low bits are zero); empty when none. */
+    std::vector<PatchedInputStream::Patch> repairs() const;
 };

@@ -16,15 +16,22 @@ struct FileSlot
 {
     static constexpr double noValue = quillane::noValue;
 
-    juce::AudioBuffer<float> sourceBuffer;
+    juce::AudioBuffer<float> sourceBuffer; // the file-rate audio, empty while buffer is it
     double sourceSampleRate = 0.0;
-    juce::AudioBuffer<float> buffer;
+    juce::AudioBuffer<float> buffer; // at the host rate
     juce::String fileName;
     bool loaded = false;
     std::vector<float> peaks; // WaveformPeaks::compute of buffer
     std::atomic<double> lufs { noValue };
     std::atomic<double> truePeakDb { noValue };
     std::atomic<double> matchGainDb { 0.0 };
+
+    /** The audio at the file's rate: sourceBuffer, or buffer itself when
+        the host runs at that rate, so a track is held once. */
+    const juce::AudioBuffer<float>& fileRateAudio() const
+    {
+        return sourceBuffer.getNumChannels() > 0 ? sourceBuffer : buffer;
+    }
 
     /** Back to the empty values, releasing the audio memory. Message thread. */
     void clear();

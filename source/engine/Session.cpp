@@ -360,7 +360,15 @@ void Session::resampleSlotToHostRate (FileSlot& slot)
     if (! slot.loaded || ! (slot.sourceSampleRate > 0.0) || ! (hostSampleRate > 0.0))
         return;
 
-    if (! TrackDecoder::resample (slot.sourceBuffer, slot.sourceSampleRate, hostSampleRate, slot.buffer))
+    // The file-rate audio is kept apart from the played buffer only while the rates differ.
+    if (slot.sourceBuffer.getNumChannels() == 0)
+        slot.sourceBuffer = std::move (slot.buffer);
+    if (TrackLoader::playsAsDecoded (slot.sourceSampleRate, hostSampleRate))
+    {
+        slot.buffer = std::move (slot.sourceBuffer);
+        slot.sourceBuffer = {};
+    }
+    else if (! TrackDecoder::resample (slot.sourceBuffer, slot.sourceSampleRate, hostSampleRate, slot.buffer))
         slot.buffer.setSize (0, 0);
 }
 

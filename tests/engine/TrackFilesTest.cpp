@@ -112,8 +112,8 @@ TEST (TrackFiles, ReadableAudioIsRecognisedByItsContent)
         h.session.loadFileIntoSlot (0, temp.file (c.name));
         const auto& slot = h.session.slots[0];
         ASSERT_TRUE (slot.loaded) << c.name;
-        EXPECT_EQ (slot.sourceBuffer.getNumSamples(), length) << c.name;
-        EXPECT_LE (fixtures::maxDifference (slot.sourceBuffer, reference->buffer), c.tolerance) << c.name;
+        EXPECT_EQ (slot.fileRateAudio().getNumSamples(), length) << c.name;
+        EXPECT_LE (fixtures::maxDifference (slot.fileRateAudio(), reference->buffer), c.tolerance) << c.name;
         EXPECT_NEAR (slot.lufs.load(), LoudnessAnalyzer::measureIntegratedLUFS (reference->buffer, rate), 0.05) << c.name;
         const auto decoded = decoder.decode (temp.file (c.name));
         ASSERT_TRUE (decoded.has_value()) << c.name;

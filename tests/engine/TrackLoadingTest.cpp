@@ -107,7 +107,7 @@ TEST (TrackLoading, MonoStaysOneChannelAndSurroundKeepsItsFirstTwo)
     h.loadTrack (0, ramp (1, 4800), 48000.0);
     EXPECT_EQ (h.session.slots[0].buffer.getNumChannels(), 1);
     h.loadTrack (1, ramp (6, 4800), 48000.0);
-    EXPECT_EQ (h.session.slots[1].sourceBuffer.getNumChannels(), 2);
+    EXPECT_EQ (h.session.slots[1].fileRateAudio().getNumChannels(), 2);
     EXPECT_NEAR (h.session.slots[1].buffer.getSample (1, 4799), 0.8f * 4799.0f / 4800.0f, 1e-6);
 }
 
@@ -128,21 +128,22 @@ TEST (TrackLoading, PeaksCoverEqualRangesAndShortTracksLeaveZeros)
     EXPECT_EQ (std::count (shortPeaks.begin(), shortPeaks.end(), 0.0f), 512 - 100);
 }
 
-TEST (TrackLoading, NonFiniteSamplesBecomeSilence)
+TEST (TrackLoading, NonFiniteSamplesAreRefusedAndLeaveTheSlotAsItWas)
 {
     SessionHarness h (48000.0);
+    h.loadConstant (0, 0.5f, 4800);
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const auto inf = std::numeric_limits<float>::infinity();
-    h.loadTrack (0, fixtures::makeBuffer (2, 48000, [=] (int c, int i) {
-                     return i % 100 == 0 ? (c == 0 ? nan : -inf) : 0.25f;
-                 }),
-                 48000.0);
-    const auto& b = h.session.slots[0].buffer;
+    const auto file = h.temp.file ("damaged.wav");
+    ASSERT_TRUE (fixtures::writeAudioFile (file, fixtures::makeBuffer (2, 48000, [=] (int c, int i) {
+                                               return i % 100 == 0 ? (c == 0 ? nan : -inf) : 0.25f;
+                                           }),
+                                           48000.0, "WAV", 32));
+    const auto reasons = h.session.loadFilesIntoSlots ({ 0 }, { file });
+    ASSERT_EQ (reasons.size(), 1u);
+    EXPECT_EQ (reasons[0], "is damaged: 960 samples are NaN, infinite or beyond the range of 32-bit float");
     ASSERT_TRUE (h.session.slots[0].loaded);
-    EXPECT_EQ (b.getSample (0, 200), 0.0f);
-    EXPECT_EQ (b.getSample (1, 300), 0.0f);
-    EXPECT_TRUE (std::isfinite (h.session.slots[0].lufs.load()));
-    EXPECT_LT (h.session.slots[0].truePeakDb.load(), -6.0) << "an infinity would read +inf";
+    EXPECT_EQ (h.session.slots[0].buffer.getSample (0, 100), 0.5f) << "the track before it stays";
 }
 
 TEST (TrackLoading, LoadingStopsTheTransportAndDropsTheMatch)
@@ -341,7 +342,7 @@ void expectSameSlots (const Session& a, const Session& b)
         EXPECT_EQ (x.loaded, y.loaded) << "slot " << i;
         EXPECT_EQ (x.fileName, y.fileName) << "slot " << i;
         EXPECT_EQ (x.sourceSampleRate, y.sourceSampleRate) << "slot " << i;
-        EXPECT_TRUE (sameSamples (x.sourceBuffer, y.sourceBuffer)) << "slot " << i;
+        EXPECT_TRUE (sameSamples (x.fileRateAudio(), y.fileRateAudio())) << "slot " << i;
         EXPECT_TRUE (sameSamples (x.buffer, y.buffer)) << "slot " << i;
         EXPECT_EQ (x.peaks, y.peaks) << "slot " << i;
         EXPECT_EQ (x.lufs.load(), y.lufs.load()) << "slot " << i;

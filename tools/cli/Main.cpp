@@ -83,22 +83,33 @@ int forEachReadableFile (const CommandLine& commandLine, Action&& action)
 }
 
 /** The file read and measured piece by piece, at its own rate, as a slot
-    would measure the decoded track (its first two channels, non-finite
-    samples as 0): memory stays that of one piece whatever the length. */
-std::optional<LoudnessAnalyzer::Measurements> measureStreamed (juce::AudioFormatReader& reader, double rate)
+    would measure the decoded track (its first two channels), refused for
+    what decodeFile refuses once read (non-finite samples, a file that shrank
+    meanwhile): memory stays that of one piece whatever the length. */
+std::optional<LoudnessAnalyzer::Measurements> measureStreamed (juce::AudioFormatReader& reader, double rate,
+                                                               const juce::File& file, juce::int64 sizeWhenOpened,
+                                                               juce::String& whyNot)
 {
     constexpr int pieceLength = 1 << 17;
     const auto channels = std::min ((int) reader.numChannels, 2);
     juce::AudioBuffer<float> piece (channels, pieceLength);
     LoudnessMeter meter (channels, rate);
+    juce::int64 nonFinite = 0;
+    whyNot = "cannot be decoded as audio";
     for (juce::int64 start = 0; start < reader.lengthInSamples; start += pieceLength)
     {
         const auto count = (int) std::min<juce::int64> (pieceLength, reader.lengthInSamples - start);
         if (! reader.read (&piece, 0, count, start, true, true))
             return std::nullopt;
-        TrackDecoder::zeroNonFiniteSamples (piece, count);
-        meter.addPiece (piece.getArrayOfReadPointers(), count);
+        nonFinite += TrackDecoder::countNonFiniteSamples (piece, count);
+        if (nonFinite == 0)
+            meter.addPiece (piece.getArrayOfReadPointers(), count);
     }
+    whyNot = TrackDecoder::whyChangedWhileRead (file, sizeWhenOpened);
+    if (whyNot.isEmpty() && nonFinite > 0)
+        whyNot = TrackDecoder::nonFiniteRefusal (nonFinite);
+    if (whyNot.isNotEmpty())
+        return std::nullopt;
     return LoudnessAnalyzer::Measurements { meter.getIntegratedLUFS(), meter.getTruePeakDBTP() };
 }
 
@@ -110,6 +121,7 @@ int runMeasure (const CommandLine& commandLine)
     return forEachReadableFile (commandLine, [&] (const juce::String& path, const juce::File& file) {
         juce::String whyNot;
         bool lengthIsEstimate = false;
+        const auto sizeWhenOpened = file.getSize();
         auto reader = TrackDecoder::openTrackReader (formatManager, file, whyNot, lengthIsEstimate);
         if (reader == nullptr)
         {
@@ -122,10 +134,10 @@ int runMeasure (const CommandLine& commandLine)
         const auto rate = commandLine.rate.value_or (reader->sampleRate);
         if (! lengthIsEstimate && std::abs (rate - reader->sampleRate) < 1.0)
         {
-            const auto measured = measureStreamed (*reader, rate);
+            const auto measured = measureStreamed (*reader, rate, file, sizeWhenOpened, whyNot);
             if (! measured)
             {
-                reportFileError (path, "cannot be decoded as audio");
+                reportFileError (path, whyNot);
                 return false;
             }
             printLine (path + "\t" + formatLevel (measured->integratedLUFS) + "\t"
