@@ -49,8 +49,6 @@ target_include_directories(quillane_engine SYSTEM PUBLIC "${JUCE_MODULES_DIR}")
 target_compile_definitions(quillane_engine PUBLIC
     JUCE_WEB_BROWSER=0                # no web view: nothing to show in one
     JUCE_USE_CURL=1                   # HTTPS through juce::URL on Linux
-    # JUCE's own MP3 reader where no Core Audio decoder exists.
-    $<$<NOT:$<PLATFORM_ID:Darwin>>:JUCE_USE_MP3AUDIOFORMAT=1>
     JUCE_DISPLAY_SPLASH_SCREEN=0
     JUCE_REPORT_APP_USAGE=0
     JUCE_VST3_CAN_REPLACE_VST2=0      # there is no VST2 version to replace
@@ -76,6 +74,7 @@ target_link_libraries(quillane_engine
     PRIVATE
         # Only the engine's own code calls it; executables get it as a link dependency.
         PkgConfig::QUILLANE_SOXR
+        PkgConfig::QUILLANE_MPG123
         juce::juce_recommended_config_flags
         juce::juce_recommended_lto_flags)
 

@@ -14,7 +14,7 @@ build="$root/build-arm64"
 sysroot="$root/third_party/arm64-sysroot"
 bash "$root/scripts/setup.sh" g++-aarch64-linux-gnu qemu-user
 
-packages=(libsoxr-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev libgtest-dev libcurl4-openssl-dev
+packages=(libsoxr-dev libmpg123-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev libgtest-dev libcurl4-openssl-dev
           libstdc++6 libpng-dev libjpeg-dev libfreetype-dev libfontconfig-dev libasound2-dev
           libebur128-dev)  # the K-weighting's independent reference in the engine tests
 # The marker holds the package list, so a changed list unpacks afresh.

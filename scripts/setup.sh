@@ -15,7 +15,7 @@ packages=(
   libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
   libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev
   libgtest-dev libbenchmark-dev
-  libsoxr-dev
+  libsoxr-dev libmpg123-dev
   # the yardstick for the meter (linked by the benchmarks and the engine tests only)
   libebur128-dev
   xvfb xauth sox libsndfile1 sndfile-programs ffmpeg lame

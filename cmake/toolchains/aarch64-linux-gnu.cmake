@@ -10,7 +10,7 @@
 #   cmake --build build-arm64 --target quillane_engine_tests
 #   ctest --test-dir build-arm64 -E 'NOT_BUILT|vst3|ardour|lv2'
 #
-# The engine needs libsoxr, libFLAC, libvorbis, libogg, zlib and libcurl for
+# The engine needs libsoxr, libmpg123, libFLAC, libvorbis, libogg, zlib and libcurl for
 # arm64, its tests GoogleTest, and configuring the whole project also asks for
 # libpng, libjpeg, FreeType, Fontconfig and ALSA. They come from either:
 #  - Debian's multiarch packages (dpkg --add-architecture arm64, then

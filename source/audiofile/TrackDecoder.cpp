@@ -3,7 +3,7 @@
 #include "analysis/VectorKernels.h"
 #include "audiofile/Float64WavReader.h"
 #include "audiofile/Id3v2Tag.h"
-#include "audiofile/LameGaplessInfo.h"
+#include "audiofile/Mpg123Reader.h"
 #include "audiofile/WavLayout.h"
 #include "base/AvailableMemory.h"
 
@@ -18,10 +18,6 @@ namespace
 // A compressed file cannot plausibly decode to more than this many samples per
 // byte (silence in FLAC is the extreme case); a header claiming more is corrupt.
 constexpr juce::int64 maxDecodedSamplesPerByte = 4096;
-
-// JUCE's MP3 decoder starts its output this many samples after the encoder's
-// first one (the synthesis filterbank's delay), on top of the encoder delay.
-constexpr int juceMp3DecoderDelay = 529;
 
 // A first allocation for the whole track; beyond it the buffer grows as audio
 // really decodes. About 43 minutes of stereo at 48 kHz (1 GB).
@@ -131,36 +127,15 @@ std::vector<juce::AudioFormat*> formatsToTry (juce::AudioFormatManager& formatMa
     return byExtension;
 }
 
-/** JUCE's MP3 reader takes anything with a frame sync somewhere in it, and
-    scans far for one. A file not named .mp3 is offered to it only when it
-    starts like an MP3 file. */
+/** Whether the file starts like an MP3 stream: a frame sync, perhaps after an
+    ID3v2 tag. libmpg123 would find a frame sync by chance in other files, so
+    only these, and files named .mp3 that no other format takes, reach it. */
 bool startsLikeMp3 (const juce::File& file)
 {
     juce::FileInputStream in (file);
-    juce::uint8 b[3] {};
-    if (! in.openedOk() || in.read (b, 3) != 3)
-        return false;
-    return (b[0] == 'I' && b[1] == 'D' && b[2] == '3') || (b[0] == 0xFF && (b[1] & 0xE0) == 0xE0);
-}
-
-const juce::String juceMp3FormatName ("MP3 file");
-
-bool isJuceMp3Reader (const juce::AudioFormatReader& reader) { return reader.getFormatName() == juceMp3FormatName; }
-
-/** JUCE's MP3 output trimmed of the encoder delay and padding, when the file
-    records them; otherwise the reader as it is. */
-std::unique_ptr<juce::AudioFormatReader> withoutEncoderGaps (std::unique_ptr<juce::AudioFormatReader> reader,
-                                                             const juce::File& file)
-{
-    juce::FileInputStream in (file);
-    const auto info = in.openedOk() ? LameGaplessInfo::read (in) : std::nullopt;
-    if (! info)
-        return reader;
-    const auto start = (juce::int64) info->encoderDelay + juceMp3DecoderDelay;
-    const auto length = std::min (info->sourceLength(), reader->lengthInSamples - start);
-    if (length < 1)
-        return reader;
-    return std::make_unique<juce::AudioSubsectionReader> (reader.release(), start, length, true);
+    juce::uint8 b[2] {};
+    return in.openedOk() && in.setPosition (Id3v2Tag::totalBytes (in)) && in.read (b, 2) == 2 && b[0] == 0xFF
+           && (b[1] & 0xE0) == 0xE0;
 }
 
 /** A reader for a 64-bit float WAV file, which JUCE's own refuses. */
@@ -173,37 +148,44 @@ std::unique_ptr<juce::AudioFormatReader> float64Reader (const juce::File& file)
     return std::make_unique<Float64WavReader> (stream.release(), *layout);
 }
 
-/** A reader, and whether its length is only the framework's estimate (an MP3
-    stream without a frame count), to be read past until the stream ends. */
+/** A reader, and what a track decoded from it should warn of. */
 struct OpenedReader
 {
     std::unique_ptr<juce::AudioFormatReader> reader;
-    bool lengthIsEstimate = false;
+    juce::String warning;
 };
+
+OpenedReader mp3Reader (const juce::File& file)
+{
+    auto reader = Mpg123Reader::open (std::make_unique<juce::FileInputStream> (file));
+    if (reader == nullptr)
+        return {};
+    const auto warning = reader->encoderDelayKnown()
+                             ? juce::String()
+                             : "records no encoder delay (no LAME or Xing header): its audio may start late and end "
+                               "with added silence";
+    return { std::move (reader), warning };
+}
 
 OpenedReader openReader (juce::AudioFormatManager& formatManager, const juce::File& file)
 {
-    const auto mayBeMp3 = file.hasFileExtension ("mp3") || startsLikeMp3 (file);
+    const auto looksLikeMp3 = startsLikeMp3 (file);
+    if (looksLikeMp3)
+        if (auto mp3 = mp3Reader (file); mp3.reader != nullptr)
+            return mp3;
     for (auto* format : formatsToTry (formatManager, file))
     {
-        if (format->getFormatName() == juceMp3FormatName && ! mayBeMp3)
-            continue;
         auto stream = openStream (file);
         if (stream == nullptr)
             return {};
         std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (stream.release(), true));
-        if (reader == nullptr)
-            continue;
-        if (! isJuceMp3Reader (*reader))
-            return { std::move (reader), false };
-        // Trimmed by a LAME header, the length is the encoder's own count;
-        // otherwise only JUCE's guess from the file size and first frame.
-        const auto* untrimmed = reader.get();
-        auto trimmed = withoutEncoderGaps (std::move (reader), file);
-        const auto estimated = trimmed.get() == untrimmed;
-        return { std::move (trimmed), estimated };
+        if (reader != nullptr)
+            return { std::move (reader), {} };
     }
-    return { float64Reader (file), false };
+    if (! looksLikeMp3 && file.hasFileExtension ("mp3"))
+        if (auto mp3 = mp3Reader (file); mp3.reader != nullptr)
+            return mp3;
+    return { float64Reader (file), {} };
 }
 
 /** Why no reader took the file: a WAV sample format we name, or the plain refusal. */
@@ -269,18 +251,13 @@ void growFor (juce::AudioBuffer<float>& audio, juce::int64 needed, juce::int64 l
 }
 
 /** Reads the reader's audio, at most two channels, in bounded chunks up to
-    its length, or, when the length is only an estimate, until the stream
-    ends. No allocation is sized by a header alone: a length that lies
+    its length. No allocation is sized by a header alone: a length that lies
     costs nothing beyond the chunks that really decode. */
-bool readToEnd (juce::AudioFormatReader& reader, bool lengthIsEstimate, juce::AudioBuffer<float>& audio,
-                juce::String& whyNot)
+bool readToEnd (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& audio, juce::String& whyNot)
 {
     const auto channels = std::min ((int) reader.numChannels, 2);
-    const auto limit = lengthIsEstimate ? TrackDecoder::maxSampleCount
-                                        : std::min (reader.lengthInSamples, TrackDecoder::maxSampleCount);
-    // MP3 frames hold 384, 576 or 1152 samples: chunks of 192 end where a frame
-    // does, so the chunk that fails at the end of the stream holds no audio.
-    const auto chunk = lengthIsEstimate ? 192 : 65536;
+    const auto limit = std::min (reader.lengthInSamples, TrackDecoder::maxSampleCount);
+    constexpr int chunk = 65536;
     juce::int64 length = 0;
     try
     {
@@ -289,17 +266,12 @@ bool readToEnd (juce::AudioFormatReader& reader, bool lengthIsEstimate, juce::Au
         while (length < limit)
         {
             const auto n = (int) std::min ((juce::int64) chunk, limit - length);
-            growFor (audio, length + n, lengthIsEstimate ? limit : reader.lengthInSamples);
+            growFor (audio, length + n, reader.lengthInSamples);
             for (int c = 0; c < channels; ++c)
                 pointers[c] = audio.getWritePointer (c, (int) length);
             if (! reader.read (pointers, channels, length, n))
                 break;
             length += n;
-        }
-        if (lengthIsEstimate && length >= limit)
-        {
-            whyNot = "is too long: more than 2^31 samples";
-            return false;
         }
         // Keeps the allocation unless much of it went unused.
         const auto unused = audio.getNumSamples() - length;
@@ -345,7 +317,7 @@ std::optional<DecodedAudio> decodeFile (juce::AudioFormatManager& formatManager,
     DecodedAudio decoded;
     decoded.sampleRate = reader->sampleRate;
     decoded.formatName = reader->getFormatName();
-    if (! readToEnd (*reader, opened.lengthIsEstimate, decoded.buffer, whyNot))
+    if (! readToEnd (*reader, decoded.buffer, whyNot))
         return std::nullopt;
     // A reader pads what it cannot read with silence.
     whyNot = whyChangedWhileRead (file, sizeWhenOpened);
@@ -357,6 +329,7 @@ std::optional<DecodedAudio> decodeFile (juce::AudioFormatManager& formatManager,
         whyNot = nonFiniteRefusal (nonFinite);
         return std::nullopt;
     }
+    decoded.warning = opened.warning;
 
     const auto claimed = flacClaimedLength (file);
     if (claimed > 0 && claimed != decoded.buffer.getNumSamples())
@@ -417,16 +390,16 @@ juce::String whyNotInMemory (const juce::String& whatRunsOut, juce::int64 needed
 std::unique_ptr<juce::AudioFormatReader> openTrackReader (juce::AudioFormatManager& formatManager,
                                                           const juce::File& file, juce::String& whyNot)
 {
-    bool ignored = false;
+    juce::String ignored;
     return openTrackReader (formatManager, file, whyNot, ignored);
 }
 
 std::unique_ptr<juce::AudioFormatReader> openTrackReader (juce::AudioFormatManager& formatManager,
                                                           const juce::File& file, juce::String& whyNot,
-                                                          bool& lengthIsEstimate)
+                                                          juce::String& warning)
 {
     auto opened = openCheckedReader (formatManager, file, whyNot, std::numeric_limits<juce::int64>::max());
-    lengthIsEstimate = opened.lengthIsEstimate;
+    warning = opened.warning;
     return std::move (opened.reader);
 }
 } // namespace TrackDecoder

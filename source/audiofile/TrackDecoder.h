@@ -37,8 +37,9 @@ constexpr juce::int64 maxSampleCount = std::numeric_limits<int>::max();
     header's sample count is never trusted for the length or an allocation,
     and a FLAC header that disagrees with its stream is named in the
     result's warning. WAV files with unknown (0 or 0xFFFFFFFF) RIFF sizes
-    are read to their end; 64-bit float WAV files load; MP3 files are trimmed
-    of the encoder delay and padding their LAME header records. */
+    are read to their end; 64-bit float WAV files load; MP3 files are decoded
+    by libmpg123 (Mpg123Reader), trimmed of the encoder delay and padding
+    their LAME/Xing header records, or warned of when it records none. */
 std::optional<DecodedAudio> decodeFile (juce::AudioFormatManager& formatManager, const juce::File& file);
 
 /** The same, with the reason for a refusal in whyNot (a phrase to follow the
@@ -54,12 +55,12 @@ std::optional<DecodedAudio> decodeFile (juce::AudioFormatManager& formatManager,
 std::unique_ptr<juce::AudioFormatReader> openTrackReader (juce::AudioFormatManager& formatManager,
                                                           const juce::File& file, juce::String& whyNot);
 
-/** openTrackReader, telling also whether the reader's length is only an
-    estimate (an MP3 without a frame count): such a reader must be read until
-    its stream ends, as decodeFile does, never just to that length. */
+/** openTrackReader, with what is already known to be wrong with a file that
+    still decodes (an MP3 that records no encoder delay), as decodeFile's
+    warning would say it; empty for a sound file. */
 std::unique_ptr<juce::AudioFormatReader> openTrackReader (juce::AudioFormatManager& formatManager,
                                                           const juce::File& file, juce::String& whyNot,
-                                                          bool& lengthIsEstimate);
+                                                          juce::String& warning);
 
 /** True for a regular file (or a link to one): never a FIFO or a device,
     which could block a reader or never end. */

@@ -32,8 +32,7 @@ struct SlotReader
 //==============================================================================
 Session::Session()
 {
-    // Includes JUCE's own MP3 reader where there is no Core Audio (see the
-    // build's JUCE_USE_MP3AUDIOFORMAT).
+    // MP3 is not among them: TrackDecoder decodes it with libmpg123.
     formatManager.registerBasicFormats();
 
     for (auto& slot : slots)

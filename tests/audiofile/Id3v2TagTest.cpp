@@ -2,7 +2,7 @@
 #include "ExternalPrograms.h"
 
 #include "audiofile/Id3v2Tag.h"
-#include "audiofile/LameGaplessInfo.h"
+#include "audiofile/TrackDecoder.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +57,8 @@ TEST (Id3v2Tag, TaggedMp3AudioStartsWhereTheTagEnds)
     constexpr int length = 100001;
     fixtures::TempFolder temp;
     const auto source = temp.file ("source.wav");
-    ASSERT_TRUE (fixtures::writeAudioFile (source, fixtures::makeSine (2, length, rate, 1000.0, 0.5), rate));
+    const auto sine = fixtures::makeSine (2, length, rate, 1000.0, 0.5);
+    ASSERT_TRUE (fixtures::writeAudioFile (source, sine, rate));
     const auto plain = temp.file ("plain.mp3");
     const auto lameTagged = temp.file ("lame tagged.mp3");
     ASSERT_TRUE (fixtures::runTool ({ "lame", "--quiet", "-V2", path (source), path (plain) }));
@@ -73,6 +74,8 @@ TEST (Id3v2Tag, TaggedMp3AudioStartsWhereTheTagEnds)
         { "ID3v2.4 tag", withId3v24Tag (untagged, false) },
         { "ID3v2.4 tag with a footer", withId3v24Tag (untagged, true) },
     };
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
     for (const auto& c : cases)
     {
         juce::MemoryInputStream in (c.bytes, false);
@@ -82,9 +85,15 @@ TEST (Id3v2Tag, TaggedMp3AudioStartsWhereTheTagEnds)
         EXPECT_EQ (juce::MemoryBlock (static_cast<const char*> (c.bytes.getData()) + tagBytes, 4),
                    juce::MemoryBlock (untagged.getData(), 4)) << c.label;
 
-        // The encoder's gapless header is found behind the tag.
-        const auto gapless = LameGaplessInfo::read (in);
-        ASSERT_TRUE (gapless.has_value()) << c.label;
-        EXPECT_EQ (gapless->sourceLength(), length) << c.label;
+        // The encoder's gapless header is found behind the tag: the whole
+        // source decodes, in place.
+        const auto file = temp.file ("tagged.mp3");
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        juce::String whyNot;
+        const auto decoded = TrackDecoder::decodeFile (formats, file, whyNot);
+        ASSERT_TRUE (decoded.has_value()) << c.label << ": " << whyNot;
+        EXPECT_EQ (decoded->buffer.getNumSamples(), length) << c.label;
+        EXPECT_LE (fixtures::maxDifference (decoded->buffer, sine), 0.05f) << c.label;
+        EXPECT_EQ (decoded->warning, "") << c.label;
     }
 }

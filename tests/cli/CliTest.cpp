@@ -264,6 +264,9 @@ TEST (Cli, MeasureReadsAnMp3WithoutAFrameCountToItsRealEnd)
     EXPECT_EQ (linesOf (run.out),
                lineList ({ mp3 + "\t" + twoDecimals (LoudnessAnalyzer::measureIntegratedLUFS (decoded->buffer, decoded->sampleRate))
                            + "\t" + twoDecimals (LoudnessAnalyzer::measureTruePeakDBTP (decoded->buffer, decoded->sampleRate)) }));
+    // Without the LAME header nothing says how late the audio starts.
+    EXPECT_EQ (linesOf (run.err), juce::StringArray ("quillane-cli: " + mp3 + ": records no encoder delay (no LAME or Xing "
+                                                     "header): its audio may start late and end with added silence"));
 }
 
 TEST (Cli, MeasureGoesOnPastUnreadableFilesAndExitsWithOne)

@@ -51,27 +51,6 @@ void setUint32 (juce::MemoryBlock& bytes, juce::int64 offset, juce::uint32 value
         bytes[(size_t) offset + (size_t) k] = (char) ((value >> (8 * k)) & 0xFF);
 }
 
-/** The lag (decoded minus source, in samples) where the two line up best. */
-int bestLag (const juce::AudioBuffer<float>& source, const juce::AudioBuffer<float>& decoded, int maxLag)
-{
-    int best = 0;
-    double bestSum = -1e300;
-    const auto* s = source.getReadPointer (0);
-    const auto* d = decoded.getReadPointer (0);
-    for (int lag = -maxLag; lag <= maxLag; ++lag)
-    {
-        double sum = 0.0;
-        for (int i = std::max (0, -lag); i < source.getNumSamples() && i + lag < decoded.getNumSamples(); ++i)
-            sum += (double) s[i] * (double) d[i + lag];
-        if (sum > bestSum)
-        {
-            bestSum = sum;
-            best = lag;
-        }
-    }
-    return best;
-}
-
 struct Decoder
 {
     Decoder() { formats.registerBasicFormats(); }
@@ -235,27 +214,10 @@ TEST (TrackFiles, LameMp3DecodesToItsSourcesLengthAndAlignment)
         const auto decoded = decoder.decode (mp3);
         ASSERT_TRUE (original.has_value() && decoded.has_value()) << c.label;
         EXPECT_EQ (decoded->buffer.getNumSamples(), c.samples) << c.label;
-        EXPECT_EQ (bestLag (original->buffer, decoded->buffer, 2400), 0) << c.label;
+        EXPECT_EQ (fixtures::bestLag (original->buffer, decoded->buffer, 2400), 0) << c.label;
         EXPECT_NEAR (LoudnessAnalyzer::measureIntegratedLUFS (decoded->buffer, c.sourceRate),
                      LoudnessAnalyzer::measureIntegratedLUFS (original->buffer, c.sourceRate), 0.03) << c.label;
     }
-}
-
-TEST (TrackFiles, Mp3WithoutTheHeaderDecodesAsBefore)
-{
-    fixtures::TempFolder temp;
-    const auto source = makeSource (temp, 44100.0, 100001);
-    const auto mp3 = temp.file ("no header.mp3");
-    ASSERT_TRUE (fixtures::runTool ({ "lame", "--quiet", "-t", "-b", "192", path (source), path (mp3) }));
-
-    Decoder decoder;
-    const auto original = decoder.decode (source);
-    const auto decoded = decoder.decode (mp3);
-    ASSERT_TRUE (original.has_value() && decoded.has_value());
-    // Whole frames of 1152, starting with the encoder's 576 and the decoder's 529 samples.
-    EXPECT_EQ (decoded->buffer.getNumSamples() % 1152, 0);
-    EXPECT_GT (decoded->buffer.getNumSamples(), 100001);
-    EXPECT_EQ (bestLag (original->buffer, decoded->buffer, 2400), 576 + 529);
 }
 
 TEST (TrackFiles, DamagedGaplessHeadersFallBackToTheWholeStream)
@@ -271,26 +233,34 @@ TEST (TrackFiles, DamagedGaplessHeadersFallBackToTheWholeStream)
     ASSERT_GT (tag, 0);
 
     Decoder decoder;
-    const auto untrimmed = [&] (const juce::MemoryBlock& bytes, const char* name) {
+    struct Result { int length = -1; juce::String warning; };
+    const auto decode = [&] (const juce::MemoryBlock& bytes, const char* name) {
         const auto file = temp.file (name);
         EXPECT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
         const auto decoded = decoder.decode (file);
-        return decoded.has_value() ? decoded->buffer.getNumSamples() : -1;
+        return decoded.has_value() ? Result { decoded->buffer.getNumSamples(), decoded->warning } : Result {};
     };
 
     auto noFrameCount = original;
     noFrameCount[(size_t) tag + 7] = (char) (noFrameCount[(size_t) tag + 7] & ~1); // clear the frame-count flag
-    EXPECT_EQ (untrimmed (noFrameCount, "no frame count.mp3") % 1152, 0) << "decoded whole, as without the header";
+    const auto whole = decode (noFrameCount, "no frame count.mp3");
+    EXPECT_EQ (whole.length % 1152, 0) << "decoded whole, as without the header";
+    EXPECT_TRUE (whole.warning.startsWith ("records no encoder delay")) << whole.warning;
 
+    // mpg123 reads the delay and padding by their place, whatever the
+    // encoder's name says.
     auto notLame = original;
     const auto lame = offsetOf (original, "LAME");
     ASSERT_GT (lame, tag);
-    notLame[(size_t) lame] = '\x01'; // an encoder name that is no text: no LAME fields to trust
-    EXPECT_EQ (untrimmed (notLame, "not lame.mp3") % 1152, 0);
+    notLame[(size_t) lame] = '\x01';
+    const auto trimmed = decode (notLame, "not lame.mp3");
+    EXPECT_EQ (trimmed.length, 100001);
+    EXPECT_EQ (trimmed.warning, "");
 
-    // Cut inside the header: refused or decoded, never a crash or a hang.
+    // Cut inside the header: refused, never a crash or a hang.
     juce::MemoryBlock cut (original.getData(), (size_t) tag + 20);
-    EXPECT_LE (untrimmed (cut, "cut.mp3"), 1152);
+    EXPECT_EQ (decode (cut, "cut.mp3").length, -1);
+    EXPECT_EQ (decoder.whyNot, "cannot be decoded as audio");
 }
 
 // The fuzzer's find: a metadata chunk claiming far more than the file holds

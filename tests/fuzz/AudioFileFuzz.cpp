@@ -1,6 +1,8 @@
 // Loading a track from any bytes, through the reader its extension names and
 // then the others by content, as the plug-in loads a dropped file. The first
-// byte chooses the extension, so one corpus reaches every format.
+// byte chooses the extension, so one corpus reaches every format. Bytes that
+// start like MP3 (or are named .mp3 and taken by no other format) reach
+// libmpg123 through Mpg123Reader: its scan of every frame and its resync.
 #include "FuzzSupport.h"
 #include "audiofile/TrackDecoder.h"
 

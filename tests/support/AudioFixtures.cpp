@@ -75,6 +75,27 @@ float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<
     return worst;
 }
 
+int bestLag (const juce::AudioBuffer<float>& source, const juce::AudioBuffer<float>& decoded, int maxLag, int count)
+{
+    const auto n = count > 0 ? std::min (count, source.getNumSamples()) : source.getNumSamples();
+    int best = 0;
+    double bestSum = -1e300;
+    const auto* s = source.getReadPointer (0);
+    const auto* d = decoded.getReadPointer (0);
+    for (int lag = -maxLag; lag <= maxLag; ++lag)
+    {
+        double sum = 0.0;
+        for (int i = std::max (0, -lag); i < n && i + lag < decoded.getNumSamples(); ++i)
+            sum += (double) s[i] * (double) d[i + lag];
+        if (sum > bestSum)
+        {
+            bestSum = sum;
+            best = lag;
+        }
+    }
+    return best;
+}
+
 bool writeInt24Wav (const juce::File& file, const std::vector<std::vector<int>>& channels, double rate)
 {
     file.deleteFile();

@@ -34,6 +34,11 @@ bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buf
     number when their shapes differ. */
 float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
 
+/** The lag (decoded minus source, in samples, within maxLag) at which the
+    first channels of the two correlate best over the source's first count
+    samples (all of them when count is 0). */
+int bestLag (const juce::AudioBuffer<float>& source, const juce::AudioBuffer<float>& decoded, int maxLag, int count = 0);
+
 /** Writes 24-bit integer samples (-2^23 ... 2^23 - 1, one vector per channel,
     all of one length) as a 24-bit WAV file, with no float conversion on the
     way. Returns false on failure. */

@@ -220,8 +220,9 @@ Files that load (recognised by their content whatever their extension):
   AIFF    and AIFF-C (.aif, .aiff, .aifc)
   FLAC
   Ogg Vorbis (.ogg, .oga)
-  MP3     gapless: the encoder delay and padding a LAME header records
-          are trimmed
+  MP3     decoded by libmpg123, gapless: the encoder delay and padding a
+          LAME/Xing header records are trimmed; a file without one is
+          warned of; a cut or damaged stream decodes as far as it goes
 Sample rates from 8000 to 1536000 Hz; files with more than two channels are
 heard and measured by their first two.
 

@@ -120,20 +120,21 @@ int runMeasure (const CommandLine& commandLine)
 
     return forEachReadableFile (commandLine, [&] (const juce::String& path, const juce::File& file) {
         juce::String whyNot;
-        bool lengthIsEstimate = false;
+        juce::String warning;
         const auto sizeWhenOpened = file.getSize();
-        auto reader = TrackDecoder::openTrackReader (formatManager, file, whyNot, lengthIsEstimate);
+        auto reader = TrackDecoder::openTrackReader (formatManager, file, whyNot, warning);
         if (reader == nullptr)
         {
             reportFileError (path, whyNot);
             return false;
         }
 
-        // At the file's own rate nothing needs the whole track at once, unless
-        // only the decoder can find where the stream really ends.
+        // At the file's own rate nothing needs the whole track at once.
         const auto rate = commandLine.rate.value_or (reader->sampleRate);
-        if (! lengthIsEstimate && std::abs (rate - reader->sampleRate) < 1.0)
+        if (std::abs (rate - reader->sampleRate) < 1.0)
         {
+            if (warning.isNotEmpty())
+                reportFileError (path, warning);
             const auto measured = measureStreamed (*reader, rate, file, sizeWhenOpened, whyNot);
             if (! measured)
             {
