@@ -12,11 +12,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <future>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 using namespace exporttest;
 
@@ -71,27 +68,6 @@ juce::String waitForFileInProgress (const juce::File& folder, int written, const
     return found;
 }
 
-/** quillane-cli started with its output thrown away, for a signal to reach it. */
-pid_t startCli (const juce::StringArray& args)
-{
-    std::vector<std::string> strings { QUILLANE_CLI_PATH };
-    for (const auto& a : args)
-        strings.push_back (a.toStdString());
-    std::vector<char*> argv;
-    for (auto& s : strings)
-        argv.push_back (s.data());
-    argv.push_back (nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const auto error = posix_spawn (&pid, QUILLANE_CLI_PATH, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy (&actions);
-    return error == 0 ? pid : -1;
-}
-
 bool hasEnded (pid_t pid, int& status)
 {
     return waitpid (pid, &status, WNOHANG) == pid;
@@ -121,8 +97,9 @@ TEST (CliExport, SignalsTakeBackEverythingTheExportMade)
             ASSERT_TRUE (out.createDirectory());
             ASSERT_TRUE (out.getChildFile ("mine.txt").replaceWithText ("keep"));
         }
-        juce::StringArray args { "export", "--rate", "192000", "--out", out.getFullPathName() };
-        args.addArray (sources);
+        std::vector<std::string> args { "export", "--rate", "192000", "--out", out.getFullPathName().toStdString() };
+        for (const auto& source : sources)
+            args.push_back (source.toStdString());
         const auto pid = startCli (args);
         ASSERT_GT (pid, 0);
 

@@ -13,7 +13,6 @@
 #include <fcntl.h>
 #include <future>
 #include <set>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,26 +88,11 @@ ByteRun runCliBytes (const fixtures::TempFolder& temp, const std::vector<std::st
 {
     const std::string outPath = temp.file ("cli-out").getFullPathName().toStdString();
     const std::string errPath = temp.file ("cli-err").getFullPathName().toStdString();
-    std::vector<std::string> command { QUILLANE_CLI_PATH };
-    command.insert (command.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : command)
-        argv.push_back (a.data());
-    argv.push_back (nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addopen (&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen (&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ByteRun run;
-    pid_t pid = 0;
-    if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
-    {
-        int status = 0;
-        if (waitpid (pid, &status, 0) == pid && WIFEXITED (status))
-            run.exitCode = WEXITSTATUS (status);
-    }
-    posix_spawn_file_actions_destroy (&actions);
+    const auto pid = exporttest::startCli (args, outPath, errPath);
+    int status = 0;
+    if (pid > 0 && waitpid (pid, &status, 0) == pid && WIFEXITED (status))
+        run.exitCode = WEXITSTATUS (status);
     run.out = readAll (outPath);
     run.err = readAll (errPath);
     return run;

@@ -219,21 +219,28 @@ TEST (WavInput, TracksTooLargeForMemoryAreRefusedBeforeDecoding)
     const auto le64 = [] (juce::int64 v) { juce::MemoryOutputStream o; o.writeInt64 (v); return o.getMemoryBlock(); };
     const auto stereo16 = formatChunk (1, 2, 48000, 16, 2);
 
-    constexpr juce::int64 sixHours = 6LL * 3600 * 48000 * 4, tenHours = 10LL * 3600 * 48000 * 4;
+    constexpr juce::int64 twoHours = 2LL * 3600 * 48000 * 4, sixHours = 6LL * 3600 * 48000 * 4,
+                          tenHours = 10LL * 3600 * 48000 * 4;
     constexpr juce::int64 fiveGb = 5'000'000'000LL;
-    const auto wavHeader = concatenated ({ juce::MemoryBlock ("RIFF", 4), le32 ((juce::uint32) (sixHours + 36)),
-                                           juce::MemoryBlock ("WAVE", 4), stereo16, juce::MemoryBlock ("data", 4),
-                                           le32 ((juce::uint32) sixHours) });
+    const auto wavHeaderOf = [&] (juce::int64 dataBytes) {
+        return concatenated ({ juce::MemoryBlock ("RIFF", 4), le32 ((juce::uint32) (dataBytes + 36)),
+                               juce::MemoryBlock ("WAVE", 4), stereo16, juce::MemoryBlock ("data", 4),
+                               le32 ((juce::uint32) dataBytes) });
+    };
     const auto rf64Header = concatenated ({ juce::MemoryBlock ("RF64", 4), le32 (0xFFFFFFFF), juce::MemoryBlock ("WAVE", 4),
                                             juce::MemoryBlock ("ds64", 4), le32 (28), le64 (tenHours + 72),
                                             le64 (tenHours), le64 (tenHours / 4), le32 (0), stereo16,
                                             juce::MemoryBlock ("data", 4), le32 (0xFFFFFFFF) });
     const auto streamHeader = concatenated ({ juce::MemoryBlock ("RIFF", 4), le32 (0xFFFFFFFF), juce::MemoryBlock ("WAVE", 4),
                                               stereo16, juce::MemoryBlock ("data", 4), le32 (0xFFFFFFFF) });
-    struct Case { const char* name; juce::MemoryBlock header; juce::int64 size; };
-    const Case cases[] = { { "six hours.wav", wavHeader, sixHours + 44 },
-                           { "ten hours rf64.wav", rf64Header, tenHours + 80 },
-                           { "five GB stream.wav", streamHeader, fiveGb } };
+    // An export whose files would pass WAV's 4 GB is refused for that first,
+    // before the memory is even asked for: two hours of stereo (2.8 GB as
+    // floats, 2.1 GB as the 24-bit export) reach the memory check.
+    struct Case { const char* name; juce::MemoryBlock header; juce::int64 size; bool exportFitsWav; };
+    const Case cases[] = { { "two hours.wav", wavHeaderOf (twoHours), twoHours + 44, true },
+                           { "six hours.wav", wavHeaderOf (sixHours), sixHours + 44, false },
+                           { "ten hours rf64.wav", rf64Header, tenHours + 80, false },
+                           { "five GB stream.wav", streamHeader, fiveGb, false } };
 
     fixtures::TempFolder temp;
     for (const auto& c : cases)
@@ -250,6 +257,12 @@ TEST (WavInput, TracksTooLargeForMemoryAreRefusedBeforeDecoding)
             EXPECT_EQ (run.exitCode, 1) << c.name << ", " << command;
             const auto err = linesOf (run.err);
             ASSERT_EQ (err.size(), 1) << c.name << ", " << command << ": " << run.err;
+            if (juce::String (command) == "export" && ! c.exportFitsWav)
+            {
+                EXPECT_TRUE (err[0].startsWith ("quillane-cli: " + pathOf (temp.file ("out")) + ": cannot be written: too large for a WAV file"))
+                    << err[0];
+                continue;
+            }
             EXPECT_TRUE (err[0].startsWith ("quillane-cli: " + pathOf (file) + ": cannot be loaded: not enough memory ("))
                 << err[0];
             EXPECT_TRUE (err[0].contains (" GB needed, ") && err[0].endsWith (" available)")) << err[0];

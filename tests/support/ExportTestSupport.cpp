@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+
+extern char** environ;
+
 namespace exporttest
 {
 juce::MemoryBlock readBytes (const juce::File& file)
@@ -77,4 +82,28 @@ ProgramRun runCli (const juce::StringArray& args, const juce::String& shellPrefi
     return runProgram (command, shellPrefix);
 }
 
+pid_t startCli (const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath)
+{
+    std::vector<std::string> command { QUILLANE_CLI_PATH };
+    command.insert (command.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : command)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    const auto sendTo = [&actions] (int fd, const std::string& path) {
+        if (path.empty())
+            posix_spawn_file_actions_addopen (&actions, fd, "/dev/null", O_WRONLY, 0);
+        else
+            posix_spawn_file_actions_addopen (&actions, fd, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    };
+    sendTo (1, outPath);
+    sendTo (2, errPath);
+    pid_t pid = -1;
+    const auto error = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    return error == 0 ? pid : -1;
+}
 } // namespace exporttest

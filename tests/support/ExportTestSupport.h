@@ -6,6 +6,9 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <optional>
+#include <string>
+#include <sys/types.h>
+#include <vector>
 
 /** Reading back what the export code wrote, byte by byte and through other
     programs. */
@@ -41,6 +44,12 @@ using fixtures::runProgram;
 /** quillane-cli with the arguments (shellPrefix: shell commands run first in
     the same process, such as a file size limit). */
 ProgramRun runCli (const juce::StringArray& args, const juce::String& shellPrefix = {});
+
+/** quillane-cli started with arguments of any bytes (a juce::String cannot
+    carry every byte), its standard output and error written to the files
+    named, or thrown away when a name is empty. The caller waits for it (or
+    signals it); -1 when it could not start. */
+pid_t startCli (const std::vector<std::string>& args, const std::string& outPath = {}, const std::string& errPath = {});
 
 using fixtures::maxDifference;
 
