@@ -7,6 +7,7 @@
 #include "ui/editor/PluginEditor.h"
 #include "ui/theme/ThemePalette.h"
 
+#include <functional>
 #include <memory>
 
 /** A real processor prepared at 48 kHz, real audio files, and its real editor
@@ -43,9 +44,14 @@ struct EditorHarness
         processor.session.loadFileIntoSlot (slot, writeTrack ("slot" + juce::String (slot) + ".wav", seconds, amplitude));
     }
 
-    QuillaneAudioProcessorEditor& openEditor (juce::Point<int> topLeft = { 20, 20 })
+    /** beforeShowing runs on the editor before its window shows and the
+        message loop turns: nothing posted (an update reply) can come first. */
+    QuillaneAudioProcessorEditor& openEditor (juce::Point<int> topLeft = { 20, 20 },
+                                              const std::function<void (QuillaneAudioProcessorEditor&)>& beforeShowing = {})
     {
         editor.reset (dynamic_cast<QuillaneAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+        if (beforeShowing)
+            beforeShowing (*editor);
         gui::showWindow (*editor, topLeft);
         return *editor;
     }

@@ -155,8 +155,8 @@ TEST_F (UpdateCheckWithServer, WaitsForTheOtherPanelsAndShowsOncePerEditor)
     h.loadTrack (0);
     h.loadTrack (1);
     h.processor.updateSiteAddress = server.address ("v107");
-    auto& e = h.openEditor();
-    e.openDecodePanel();
+    // The panel opens before the reply can arrive, however fast the server.
+    auto& e = h.openEditor ({ 20, 20 }, [] (QuillaneAudioProcessorEditor& editor) { editor.openDecodePanel(); });
     ASSERT_TRUE (waitForCheck (h.processor));
     ASSERT_TRUE (h.processor.updateAvailable.load());
     h.tick (3);
