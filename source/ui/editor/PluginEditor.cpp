@@ -70,7 +70,7 @@ void QuillaneAudioProcessorEditor::addButtons()
     titleButton.onClick = [this] { showMainMenu(); };
     addTrackButton.onClick = [this] { clickAddTrack (juce::ModifierKeys::currentModifiers.isShiftDown()); };
     matchButton.onClick = [this] { clickMatch(); };
-    playButton.onClick = [this] { audioProcessor.session.play(); };
+    playButton.onClick = [this] { clickPlay(); };
     stopButton.onClick = [this] { audioProcessor.session.stop(); };
     stopButton.onDoubleClick = [this] { audioProcessor.session.returnToStart(); };
     prevButton.onClick = [this] { cycleSelection (-1); };
@@ -476,6 +476,12 @@ void QuillaneAudioProcessorEditor::clickBlind()
     refreshAllColours();
 }
 
+void QuillaneAudioProcessorEditor::clickPlay()
+{
+    if (! audioProcessor.session.play())
+        refuse (playButton);
+}
+
 void QuillaneAudioProcessorEditor::clickShuffle()
 {
     if (audioProcessor.session.countLoadedSlots() < 2)
@@ -495,6 +501,6 @@ bool QuillaneAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::
     if (audioProcessor.session.playing.load())
         audioProcessor.session.stop();
     else
-        audioProcessor.session.play();
+        clickPlay();
     return true;
 }

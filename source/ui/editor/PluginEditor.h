@@ -146,6 +146,7 @@ private:
                          std::function<void()> commit);
     void setInfoTexts();
     void clickBlind();
+    void clickPlay();
     void clickShuffle();
 
     // Track and loudness controls.
