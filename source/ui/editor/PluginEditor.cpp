@@ -359,6 +359,18 @@ juce::String QuillaneAudioProcessorEditor::findHoverInfoText() const
 
 void QuillaneAudioProcessorEditor::updateHoverInfo()
 {
+    // A refused file's reason is no hover help: it holds the line for its
+    // time even over another control or with the help hidden.
+    if (refusalTicks > 0)
+    {
+        if (--refusalTicks > 0)
+            return;
+        infoOverlay.text.clear();
+        infoOverlay.repaint();
+        hoverInfoText.clear();
+        hoverTicks = 0;
+    }
+
     if (audioProcessor.hideInfo)
     {
         if (infoOverlay.text.isNotEmpty())
@@ -408,7 +420,18 @@ void QuillaneAudioProcessorEditor::addLaneComponent (int index)
 
 void QuillaneAudioProcessorEditor::loadFileIntoRow (int row, const juce::File& file)
 {
-    audioProcessor.session.loadFileIntoSlot (slotFor (row), file);
+    juce::String whyNot;
+    if (! audioProcessor.session.loadFileIntoSlot (slotFor (row), file, whyNot))
+        showRefusedLoad (row, file, whyNot);
+}
+
+void QuillaneAudioProcessorEditor::showRefusedLoad (int row, const juce::File& file, const juce::String& whyNot)
+{
+    if (row >= 0 && row < (int) lanes.size())
+        lanes[(size_t) row]->flashRefusal();
+    infoOverlay.text = DisplayText::escape (file.getFileName()) + ": " + whyNot;
+    infoOverlay.repaint();
+    refusalTicks = refusalHoldTicks;
 }
 
 void QuillaneAudioProcessorEditor::loadFilesIntoFreeRows (const juce::Array<juce::File>& files)
@@ -427,7 +450,12 @@ void QuillaneAudioProcessorEditor::loadFilesIntoFreeRows (const juce::Array<juce
     std::vector<juce::File> toLoad;
     for (size_t i = 0; i < spread.targetSlots.size(); ++i)
         toLoad.push_back (files.getReference ((int) i));
-    audioProcessor.session.loadFilesIntoSlots (spread.targetSlots, toLoad);
+    const auto reasons = audioProcessor.session.loadFilesIntoSlots (spread.targetSlots, toLoad);
+    // Every refused row flashes; the line tells the first reason.
+    for (auto i = reasons.size(); i-- > 0;)
+        if (reasons[i].isNotEmpty())
+            showRefusedLoad (RowMapping::rowOfSlot (audioProcessor.session.blindOrder, spread.targetSlots[i]), toLoad[i],
+                             reasons[i]);
 }
 
 void QuillaneAudioProcessorEditor::clearRow (int row)
