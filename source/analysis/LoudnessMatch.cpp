@@ -32,6 +32,7 @@ MatchResult computeLoudnessMatch (const std::array<MatchTrack, quillane::numRows
         {
             reference = anyMeasured ? std::min (reference, t.lufs) : t.lufs;
             anyMeasured = true;
+            ++result.measuredTracks;
         }
     }
     if (! anyMeasured)

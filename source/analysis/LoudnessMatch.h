@@ -20,6 +20,8 @@ struct MatchResult
     std::array<double, quillane::numRows> gainDb {};    // per track, 0 for empty tracks
     float ceiling = 1.0f;
     double matchedLufs = quillane::noValue;
+    /** Loaded tracks with a loudness; silence has none. */
+    int measuredTracks = 0;
 };
 
 /** Pure function of the tracks' measurements; callable from any thread. */

@@ -2,6 +2,7 @@
 
 #include "audiofile/TrackDecoder.h"
 #include "blind/BlindOrder.h"
+#include "blind/RowMapping.h"
 
 #include <cmath>
 
@@ -162,9 +163,17 @@ void Session::render (juce::AudioBuffer<float>& buffer) noexcept
 
     renderSamples (buffer, p, target, current, outGain);
 
+    // A slot that holds no track has no end of its own: the timeline's end
+    // stops it, so an empty selection can never play silence for ever.
     const auto endSlot = fadePosition < 0 ? activeSlot.load() : target;
-    const auto atEnd = endSlot >= 0 && slots[(size_t) endSlot].loaded
-                       && p + n >= (juce::int64) slots[(size_t) endSlot].buffer.getNumSamples();
+    juce::int64 end = 0;
+    if (endSlot >= 0 && slots[(size_t) endSlot].loaded)
+        end = slots[(size_t) endSlot].buffer.getNumSamples();
+    else
+        for (const auto& slot : slots)
+            if (slot.loaded)
+                end = std::max (end, (juce::int64) slot.buffer.getNumSamples());
+    const auto atEnd = p + n >= end;
 
     // A seek or return to start made while this block rendered wins over the
     // position computed here.
@@ -186,11 +195,11 @@ void Session::render (juce::AudioBuffer<float>& buffer) noexcept
 }
 
 //==============================================================================
-void Session::play()
+bool Session::play()
 {
     QUILLANE_ASSERT_THREAD (controlThread);
     if (countLoadedSlots() == 0)
-        return;
+        return false;
 
     if (cueSet.load())
         playPosition = cuePosition.load();
@@ -204,6 +213,7 @@ void Session::play()
     if (selected < 0 || ! slots[(size_t) selected].loaded)
         selectedSlot = lowestLoadedSlot();
     playing = true;
+    return true;
 }
 
 void Session::stop()
@@ -383,6 +393,26 @@ void Session::clearSlot (int slotIndex)
     const juce::ScopedLock lock (audioLock);
     slots[(size_t) slotIndex].clear();
     dropMatchState();
+    if (selectedSlot.load() == slotIndex)
+        selectedSlot = slotToSelectAfterClearing (slotIndex);
+}
+
+int Session::slotToSelectAfterClearing (int clearedSlot) const
+{
+    // The listener's eye is on the rows, so "nearest" is counted in rows,
+    // which differ from slots while a blind order is in use.
+    const auto clearedRow = RowMapping::rowOfSlot (blindOrder, clearedSlot);
+    const auto loadedAtRow = [this] (int row) {
+        const auto slot = RowMapping::slotForRow (blindOrder, row);
+        return slot >= 0 && slot < numSlots && slots[(size_t) slot].loaded ? slot : -1;
+    };
+    for (int row = clearedRow + 1; row < RowMapping::numRows; ++row)
+        if (const auto slot = loadedAtRow (row); slot >= 0)
+            return slot;
+    for (int row = clearedRow - 1; row >= 0; --row)
+        if (const auto slot = loadedAtRow (row); slot >= 0)
+            return slot;
+    return -1;
 }
 
 void Session::dropMatchState()
@@ -464,6 +494,13 @@ MatchResult Session::computeMatch()
 
 void Session::publishMatch (const MatchResult& result)
 {
+    // Silence has no loudness to match: with fewer than two measured tracks
+    // there is nothing to compare, and gains would only move one track.
+    if (result.measuredTracks < 2)
+    {
+        analysisStatus = NeedTwoFiles;
+        return;
+    }
     for (size_t i = 0; i < result.gains.size(); ++i)
         trackGains[i] = result.gains[i];
     gainCeiling = result.ceiling;

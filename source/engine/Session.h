@@ -58,7 +58,8 @@ public:
 
     //==============================================================================
     // Transport and selection. Control thread.
-    void play();
+    /** False, changing nothing, when no track is loaded to play. */
+    bool play();
     void stop();
     void returnToStart();
     void seek (juce::int64 position);
@@ -82,6 +83,8 @@ public:
         load, empty for those that did. */
     std::vector<juce::String> loadFilesIntoSlots (const std::vector<int>& slotIndices,
                                                   const std::vector<juce::File>& files);
+    /** Empties a slot; a selection on it moves to the nearest row below
+        that shows a track, else the nearest above, else to none. */
     void clearSlot (int slotIndex);
     int countLoadedSlots() const;
     /** Which slots hold a track. Control thread. */
@@ -187,6 +190,7 @@ private:
     void setUnityGains();
     void dropMatchState();
     void resampleSlotToHostRate (FileSlot& slot);
+    int slotToSelectAfterClearing (int clearedSlot) const;
     void renderSamples (juce::AudioBuffer<float>& out, juce::int64 start, int target, int& current,
                         float outGain) noexcept;
     /** A prepared track into its slot, under audioLock; drops the match. */

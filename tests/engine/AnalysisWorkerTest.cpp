@@ -78,11 +78,24 @@ TEST (AnalysisWorker, ASilentTrackGetsTheCommonShiftNotZero)
     SessionHarness h (rate);
     h.loadTrack (0, sine (2.0, 0.5), rate);
     h.loadTrack (1, fixtures::makeBuffer (2, (int) rate, [] (int, int) { return 0.0f; }), rate);
+    h.loadTrack (2, sine (2.0, 0.25), rate);
     h.session.startAnalysis (AnalysisTask::Match);
     ASSERT_TRUE (matchEnds (h.session));
     const auto shift = h.session.slots[1].matchGainDb.load();
     EXPECT_NEAR (h.session.trackGains[1].load(), std::pow (10.0, shift / 20.0), 1e-5);
-    EXPECT_NEAR (h.session.slots[0].matchGainDb.load(), shift, 1e-9) << "one measurable track: its gain is the shift";
+    EXPECT_NEAR (h.session.slots[2].matchGainDb.load(), shift, 1e-9) << "the quietest track: its gain is the shift";
+}
+
+TEST (AnalysisWorker, ASineAndSilenceHaveNothingToMatch)
+{
+    SessionHarness h (rate);
+    h.loadTrack (0, sine (2.0, 0.5), rate);
+    h.loadTrack (1, fixtures::makeBuffer (2, (int) rate, [] (int, int) { return 0.0f; }), rate);
+    h.session.startAnalysis (AnalysisTask::Match);
+    ASSERT_TRUE (waitForAnalysisToEnd (h.session));
+    EXPECT_EQ (h.session.analysisStatus.load(), (int) Session::NeedTwoFiles);
+    EXPECT_FALSE (h.session.matchActive.load());
+    EXPECT_FLOAT_EQ (h.session.trackGains[0].load(), 1.0f);
 }
 
 TEST (AnalysisWorker, LoadingOrClearingDuringAJobStopsItWithoutStaleResults)

@@ -386,3 +386,22 @@ TEST (Playback, SeeksFromAnotherThreadAreNeverLostToTheBlockStore)
     EXPECT_EQ (lost, 0);
     EXPECT_GT (judged, 1000) << "most seeks are made while playing";
 }
+
+TEST (Playback, AnEmptySelectionStopsAtTheEndOfTheTimeline)
+{
+    SessionHarness h (rate);
+    h.loadConstant (1, 0.5f, 4800);
+    h.loadConstant (2, 0.5f, 9600);
+    h.session.play();
+    ASSERT_TRUE (h.session.playing.load());
+    // A slot with no track selected, as a host restoring old state could leave it.
+    h.session.selectedSlot = 0;
+    int blocks = 0;
+    while (h.session.playing.load() && blocks < 100)
+    {
+        EXPECT_EQ (h.render (512).getMagnitude (0, 512), 0.0f);
+        ++blocks;
+    }
+    EXPECT_FALSE (h.session.playing.load()) << "still playing after " << blocks << " blocks";
+    EXPECT_EQ (blocks, (9600 + 511) / 512) << "stops at the longest track's end";
+}

@@ -241,7 +241,10 @@ bool runMatch (Session& session)
     if (session.analysisStatus.load() == Session::Done)
         return true;
     session.stopAnalysisJob();
-    std::cerr << "quillane-cli: the loudness match did not finish" << std::endl;
+    if (session.analysisStatus.load() == Session::NeedTwoFiles)
+        std::cerr << "quillane-cli: the loudness match needs two tracks with a measurable loudness" << std::endl;
+    else
+        std::cerr << "quillane-cli: the loudness match did not finish" << std::endl;
     return false;
 }
 

@@ -70,7 +70,7 @@ void QuillaneAudioProcessorEditor::addButtons()
     titleButton.onClick = [this] { showMainMenu(); };
     addTrackButton.onClick = [this] { clickAddTrack (juce::ModifierKeys::currentModifiers.isShiftDown()); };
     matchButton.onClick = [this] { clickMatch(); };
-    playButton.onClick = [this] { audioProcessor.session.play(); };
+    playButton.onClick = [this] { clickPlay(); };
     stopButton.onClick = [this] { audioProcessor.session.stop(); };
     stopButton.onDoubleClick = [this] { audioProcessor.session.returnToStart(); };
     prevButton.onClick = [this] { cycleSelection (-1); };
@@ -359,6 +359,18 @@ juce::String QuillaneAudioProcessorEditor::findHoverInfoText() const
 
 void QuillaneAudioProcessorEditor::updateHoverInfo()
 {
+    // A refused file's reason is no hover help: it holds the line for its
+    // time even over another control or with the help hidden.
+    if (refusalTicks > 0)
+    {
+        if (--refusalTicks > 0)
+            return;
+        infoOverlay.text.clear();
+        infoOverlay.repaint();
+        hoverInfoText.clear();
+        hoverTicks = 0;
+    }
+
     if (audioProcessor.hideInfo)
     {
         if (infoOverlay.text.isNotEmpty())
@@ -408,7 +420,18 @@ void QuillaneAudioProcessorEditor::addLaneComponent (int index)
 
 void QuillaneAudioProcessorEditor::loadFileIntoRow (int row, const juce::File& file)
 {
-    audioProcessor.session.loadFileIntoSlot (slotFor (row), file);
+    juce::String whyNot;
+    if (! audioProcessor.session.loadFileIntoSlot (slotFor (row), file, whyNot))
+        showRefusedLoad (row, file, whyNot);
+}
+
+void QuillaneAudioProcessorEditor::showRefusedLoad (int row, const juce::File& file, const juce::String& whyNot)
+{
+    if (row >= 0 && row < (int) lanes.size())
+        lanes[(size_t) row]->flashRefusal();
+    infoOverlay.text = DisplayText::escape (file.getFileName()) + ": " + whyNot;
+    infoOverlay.repaint();
+    refusalTicks = refusalHoldTicks;
 }
 
 void QuillaneAudioProcessorEditor::loadFilesIntoFreeRows (const juce::Array<juce::File>& files)
@@ -427,7 +450,12 @@ void QuillaneAudioProcessorEditor::loadFilesIntoFreeRows (const juce::Array<juce
     std::vector<juce::File> toLoad;
     for (size_t i = 0; i < spread.targetSlots.size(); ++i)
         toLoad.push_back (files.getReference ((int) i));
-    audioProcessor.session.loadFilesIntoSlots (spread.targetSlots, toLoad);
+    const auto reasons = audioProcessor.session.loadFilesIntoSlots (spread.targetSlots, toLoad);
+    // Every refused row flashes; the line tells the first reason.
+    for (auto i = reasons.size(); i-- > 0;)
+        if (reasons[i].isNotEmpty())
+            showRefusedLoad (RowMapping::rowOfSlot (audioProcessor.session.blindOrder, spread.targetSlots[i]), toLoad[i],
+                             reasons[i]);
 }
 
 void QuillaneAudioProcessorEditor::clearRow (int row)
@@ -476,6 +504,12 @@ void QuillaneAudioProcessorEditor::clickBlind()
     refreshAllColours();
 }
 
+void QuillaneAudioProcessorEditor::clickPlay()
+{
+    if (! audioProcessor.session.play())
+        refuse (playButton);
+}
+
 void QuillaneAudioProcessorEditor::clickShuffle()
 {
     if (audioProcessor.session.countLoadedSlots() < 2)
@@ -495,6 +529,6 @@ bool QuillaneAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::
     if (audioProcessor.session.playing.load())
         audioProcessor.session.stop();
     else
-        audioProcessor.session.play();
+        clickPlay();
     return true;
 }

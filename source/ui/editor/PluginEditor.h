@@ -97,6 +97,7 @@ public:
     static constexpr int minPanelHeight = 300;
     static constexpr int timerPeriodMs = 33;
     static constexpr int hoverTicksToShow = 30;
+    static constexpr int refusalHoldTicks = 3000 / timerPeriodMs;
     /** Timer ticks the status box stays after a job ends or is refused. */
     static constexpr int statusHoldTicksAfterJob = 9;
     /** Vertical pixels a press in the read-out must move to be a drag. */
@@ -137,6 +138,8 @@ public:
     int heightBeforePanel = 0;
     juce::String hoverInfoText;
     int hoverTicks = 0;
+    /** Ticks the last refused file's reason stays in the info line. */
+    int refusalTicks = 0;
 
 private:
     void addButtons();
@@ -146,6 +149,7 @@ private:
                          std::function<void()> commit);
     void setInfoTexts();
     void clickBlind();
+    void clickPlay();
     void clickShuffle();
 
     // Track and loudness controls.
@@ -177,6 +181,7 @@ private:
     void loadFileIntoRow (int row, const juce::File& file);
     void loadFilesIntoFreeRows (const juce::Array<juce::File>& files);
     void clearRow (int row);
+    void showRefusedLoad (int row, const juce::File& file, const juce::String& whyNot);
     void selectRow (int row);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillaneAudioProcessorEditor)

@@ -118,9 +118,8 @@ void QuillaneAudioProcessorEditor::commitCountEditor()
 //==============================================================================
 void QuillaneAudioProcessorEditor::clickMatch()
 {
-    if (audioProcessor.session.countLoadedSlots() < 2)
-        return;
-
+    // Dimmed or not, a match with too little to compare says so: the job
+    // refuses and the status box shows why.
     if (audioProcessor.session.matchActive.load())
         audioProcessor.session.returnToUnityGain();
     else if (audioProcessor.session.matchValid.load())

@@ -66,6 +66,11 @@ void LaneComponent::paint (juce::Graphics& g)
 
     const auto box = getTrackBox();
     g.setColour (p[9]);
+    if (refusalFlashTicks > 0)
+    {
+        --refusalFlashTicks;
+        g.setColour (qelFlashGrey);
+    }
     g.fillRect (box);
     g.setColour (p[10]);
     g.drawRect (box, 1.0f);
@@ -79,6 +84,12 @@ void LaneComponent::paint (juce::Graphics& g)
     paintName (g, box);
     if (loaded && ! blind)
         paintClearAndLoudness (g, box);
+}
+
+void LaneComponent::flashRefusal()
+{
+    refusalFlashTicks = selectorFlashPaints;
+    repaint();
 }
 
 void LaneComponent::paintSelector (juce::Graphics& g)

@@ -58,6 +58,9 @@ public:
     juce::int64 timelineLength = 0;
     juce::int64 trackLength = 0;
     int flashTicks = 0;
+    /** Paints still to come that show the track box grey: a file was refused. */
+    int refusalFlashTicks = 0;
+    void flashRefusal();
     int selectorWidth = 0;
     int boxSize = 0;
     int letterWidth = 0;

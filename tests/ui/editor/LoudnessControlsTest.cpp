@@ -286,17 +286,11 @@ TEST (LoudnessControls, TheReadOutShowsTheOutputLoudnessBesideItsLabelOnlyWhileM
     EXPECT_EQ (inkIn (label), 0);
 }
 
-TEST (LoudnessControls, TheMatchButtonDoesNothingWithOneTrackAndTheStatusBoxBlocksTheButtonsBeneath)
+TEST (LoudnessControls, TheStatusBoxBlocksTheButtonsBeneath)
 {
     EditorHarness h;
     h.loadTrack (0);
     auto& e = h.openEditor();
-    h.tick();
-    gui::clickCentre (e.matchButton);
-    EXPECT_EQ (h.processor.session.analysisWorker, nullptr);
-    EXPECT_EQ (h.processor.session.analysisStatus.load(), (int) Session::Idle);
-    EXPECT_FALSE (e.statusOverlay.isVisible());
-    EXPECT_FALSE (h.processor.session.matchActive.load());
 
     // While the box shows a result, the window's buttons beneath it do not respond.
     h.loadTrack (1);

@@ -1,0 +1,59 @@
+#include "EditorHarness.h"
+
+namespace
+{
+/** The colour at a corner of the lane's track box, as the lane paints now. */
+juce::Colour trackBoxColour (LaneComponent& lane)
+{
+    const auto box = lane.getTrackBox().toNearestInt();
+    return lane.createComponentSnapshot (lane.getLocalBounds()).getPixelAt (box.getX() + 3, box.getBottom() - 3);
+}
+
+juce::File writeEmptyWav (EditorHarness& h, const juce::String& name)
+{
+    const auto file = h.temp.file (name);
+    fixtures::writeAudioFile (file, juce::AudioBuffer<float> (2, 0), EditorHarness::rate);
+    return file;
+}
+} // namespace
+
+TEST (RefusedLoad, ADroppedFileThatFailsFlashesItsLaneAndTheLineSaysWhy)
+{
+    EditorHarness h;
+    auto& e = h.openEditor();
+    h.tick();
+    const auto file = writeEmptyWav (h, "x.wav");
+    auto& lane = *e.lanes[1];
+    const auto before = trackBoxColour (lane);
+
+    gui::dropFiles (lane, lane.getLocalBounds().getCentre(), { file.getFullPathName() });
+    EXPECT_FALSE (h.processor.session.slots[1].loaded);
+    EXPECT_EQ (trackBoxColour (lane), qelFlashGrey);
+    EXPECT_EQ (e.infoOverlay.text, "x.wav: holds no audio");
+
+    // Held for a few seconds, then gone; the lane back to its colour. The
+    // window's own timer may have ticked while the drop was delivered.
+    h.tick (QuillaneAudioProcessorEditor::refusalHoldTicks / 2);
+    EXPECT_EQ (e.infoOverlay.text, "x.wav: holds no audio");
+    h.tick (QuillaneAudioProcessorEditor::refusalHoldTicks);
+    EXPECT_TRUE (e.infoOverlay.text.isEmpty());
+    for (int i = 0; i < 10; ++i)
+        trackBoxColour (lane);
+    EXPECT_EQ (trackBoxColour (lane), before);
+}
+
+TEST (RefusedLoad, OfSeveralDroppedFilesTheRefusedOneFlashesAndTheOthersLoad)
+{
+    EditorHarness h;
+    auto& e = h.openEditor();
+    h.tick();
+    const auto good = h.writeTrack ("good.wav", 0.2);
+    const auto bad = writeEmptyWav (h, "bad.wav");
+    gui::dropFiles (*e.lanes[0], e.lanes[0]->getLocalBounds().getCentre(),
+                    { good.getFullPathName(), bad.getFullPathName() });
+    EXPECT_TRUE (h.processor.session.slots[0].loaded);
+    EXPECT_FALSE (h.processor.session.slots[1].loaded);
+    EXPECT_EQ (trackBoxColour (*e.lanes[1]), qelFlashGrey);
+    EXPECT_NE (trackBoxColour (*e.lanes[0]), qelFlashGrey);
+    EXPECT_EQ (e.infoOverlay.text, "bad.wav: holds no audio");
+}
