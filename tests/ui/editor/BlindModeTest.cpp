@@ -103,7 +103,9 @@ TEST (BlindMode, ManyShufflesAllKeepTheInvariantAndTheSelectedRow)
     h.processor.session.selectSlot (3);
     const auto selectedRow = rowOf (h, 3);
     std::set<std::vector<int>> arrangements;
-    for (int i = 0; i < 200; ++i)
+    // Unseeded draws: 1,000 miss one of the 24 orders about once in 10^17
+    // runs (200 missed one about once in 200).
+    for (int i = 0; i < 1000; ++i)
     {
         e.shufflePreservingSelection();
         expectBlindInvariant (h.processor.session.blindOrder, loadedFrom ({ 1, 2, 3, 6 }));
