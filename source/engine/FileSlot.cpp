@@ -9,6 +9,9 @@ void FileSlot::clear()
     loaded = false;
     peaks.clear();
     peaks.shrink_to_fit();
+    sourceFile = juce::File();
+    sourceFileSize = -1;
+    sourceFileModifiedMs = 0;
     lufs = noValue;
     truePeakDb = noValue;
     matchGainDb = 0.0;

@@ -22,6 +22,11 @@ struct FileSlot
     juce::String fileName;
     bool loaded = false;
     std::vector<float> peaks; // WaveformPeaks::compute of buffer
+    /** The file as it was when loaded, so a saved session can tell later
+        whether it is still the same file. */
+    juce::File sourceFile;
+    juce::int64 sourceFileSize = -1;
+    juce::int64 sourceFileModifiedMs = 0;
     std::atomic<double> lufs { noValue };
     std::atomic<double> truePeakDb { noValue };
     std::atomic<double> matchGainDb { 0.0 };

@@ -320,12 +320,16 @@ std::vector<juce::String> Session::loadFilesIntoSlots (const std::vector<int>& s
     // Only files that may load are read; the rest keep their refusal.
     std::vector<size_t> loadable;
     std::vector<juce::File> toRead;
+    // Taken before reading: a file that changes while it is read then counts
+    // as changed when a saved session is restored, never as the same.
+    std::vector<std::pair<juce::int64, juce::int64>> sizeAndTime;
     for (size_t i = 0; i < count; ++i)
     {
         if (slotIndices[i] >= 0 && slotIndices[i] < numSlots && hostSampleRate > 0.0)
         {
             loadable.push_back (i);
             toRead.push_back (files[i]);
+            sizeAndTime.emplace_back (files[i].getSize(), files[i].getLastModificationTime().toMilliseconds());
         }
     }
 
@@ -338,12 +342,14 @@ std::vector<juce::String> Session::loadFilesIntoSlots (const std::vector<int>& s
                                  const auto i = loadable[index];
                                  reasons[i] = whyNot;
                                  if (track)
-                                     putIntoSlot (slotIndices[i], std::move (*track));
+                                     putIntoSlot (slotIndices[i], std::move (*track), toRead[index],
+                                                  sizeAndTime[index].first, sizeAndTime[index].second);
                              });
     return reasons;
 }
 
-void Session::putIntoSlot (int slotIndex, PreparedTrack&& track)
+void Session::putIntoSlot (int slotIndex, PreparedTrack&& track, const juce::File& file, juce::int64 fileSize,
+                           juce::int64 fileModifiedMs)
 {
     // A running match reads the slot buffers and would publish gains for a set
     // of tracks that no longer exists.
@@ -361,6 +367,10 @@ void Session::putIntoSlot (int slotIndex, PreparedTrack&& track)
     slot.peaks = std::move (track.peaks);
     slot.lufs = track.lufs;
     slot.truePeakDb = track.truePeakDb;
+    slot.sourceFile = file;
+    slot.sourceFileSize = fileSize;
+    slot.sourceFileModifiedMs = fileModifiedMs;
+    slotNotes[(size_t) slotIndex].clear();
     dropMatchState();
 }
 
@@ -392,6 +402,7 @@ void Session::clearSlot (int slotIndex)
 
     const juce::ScopedLock lock (audioLock);
     slots[(size_t) slotIndex].clear();
+    slotNotes[(size_t) slotIndex].clear();
     dropMatchState();
     if (selectedSlot.load() == slotIndex)
         selectedSlot = slotToSelectAfterClearing (slotIndex);
@@ -542,4 +553,5 @@ void Session::reset()
     selectedSlot = -1;
     blindOrder.clear();
     exportName.clear();
+    shownRows = 0;
 }

@@ -170,6 +170,14 @@ public:
     /** Samples in a crossfade at the host rate: prepare, while no block renders. */
     int fadeLength = 1;
 
+    /** Rows the window shows, written by the editor as its rows change and
+        by a restored session; 0 leaves it to the loaded tracks. Control thread. */
+    int shownRows = 0;
+    /** Why an empty slot holds no track after a session was restored (for
+        instance "missing: NAME"); cleared when the slot is loaded or
+        cleared. Control thread. */
+    std::array<juce::String, numSlots> slotNotes;
+
     /** Row-to-slot permutation of a blind test (row r shows slot blindOrder[r]
         while it holds ten entries). Kept here, in memory only, so that a new
         editor shows the same letters. Control thread. */
@@ -194,7 +202,8 @@ private:
     void renderSamples (juce::AudioBuffer<float>& out, juce::int64 start, int target, int& current,
                         float outGain) noexcept;
     /** A prepared track into its slot, under audioLock; drops the match. */
-    void putIntoSlot (int slotIndex, PreparedTrack&& track);
+    void putIntoSlot (int slotIndex, PreparedTrack&& track, const juce::File& file, juce::int64 fileSize,
+                      juce::int64 fileModifiedMs);
     /** The analysis thread's result, published through the atomics. */
     void publishMatch (const MatchResult& result);
 

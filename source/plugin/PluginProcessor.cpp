@@ -2,6 +2,7 @@
 
 #include "base/SingleElementXml.h"
 #include "base/Utf8.h"
+#include "engine/SessionRecall.h"
 #include "ui/editor/PluginEditor.h"
 
 #include <cmath>
@@ -12,6 +13,10 @@ QuillaneAudioProcessor::QuillaneAudioProcessor()
 {
     readGlobalPreferences();
     savedNullMode = false;
+    // Makes the weak reference's shared pointer now, on the thread that
+    // creates the processor: setStateInformation takes references from the
+    // host's thread, and JUCE makes that pointer without a lock.
+    juce::WeakReference<QuillaneAudioProcessor> makeMasterReference (this);
 }
 
 QuillaneAudioProcessor::~QuillaneAudioProcessor()
@@ -34,8 +39,110 @@ int QuillaneAudioProcessor::getCurrentProgram() { return 0; }
 void QuillaneAudioProcessor::setCurrentProgram (int) {}
 const juce::String QuillaneAudioProcessor::getProgramName (int) { return "Default"; }
 void QuillaneAudioProcessor::changeProgramName (int, const juce::String&) {}
-void QuillaneAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void QuillaneAudioProcessor::setStateInformation (const void*, int) {}
+
+//==============================================================================
+void QuillaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    // Slots belong to the message thread: another thread gets the document
+    // the message thread made last (refreshed by the editor as the user works,
+    // and after every restore).
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        destData = refreshSavedState();
+        return;
+    }
+    const juce::ScopedLock lock (stateLock);
+    destData = savedState;
+}
+
+void QuillaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // Reading the document is pure, so it happens on the host's thread; the
+    // slots are filled on the message thread, in a posted call, so that the
+    // host's call returns at once whatever thread it came from. The weak
+    // reference drops the call when the processor goes first.
+    auto state = SessionState::fromBytes (data, sizeInBytes > 0 ? (size_t) sizeInBytes : 0);
+    juce::uint64 generation = 0;
+    {
+        const juce::ScopedLock lock (stateLock);
+        generation = ++restoreGeneration;
+        restorePending = true;
+        // Until the restore runs, a save gives back what the host gave.
+        savedState = state ? juce::MemoryBlock (data, (size_t) sizeInBytes) : juce::MemoryBlock();
+    }
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<QuillaneAudioProcessor> (this),
+                                      state = std::move (state), generation] {
+        if (auto* processor = weak.get())
+            processor->applyRestore (state, generation);
+    });
+}
+
+void QuillaneAudioProcessor::applyRestore (std::optional<SessionState> state, juce::uint64 generation)
+{
+    QUILLANE_ASSERT_THREAD (messageThread);
+    {
+        const juce::ScopedLock lock (stateLock);
+        if (generation != restoreGeneration)
+            return;
+    }
+    if (state && ! (session.hostSampleRate > 0.0))
+    {
+        deferredRestore = std::move (state);
+        restoreDeferred = true;
+        return;
+    }
+    deferredRestore.reset();
+    restoreDeferred = false;
+
+    if (state)
+        recallNotice = SessionRecall::restore (session, *state);
+    else
+    {
+        // Unknown or damaged: an empty plug-in.
+        session.reset();
+        recallNotice.clear();
+    }
+    lastRestored = std::move (state);
+    ++restoresApplied;
+    {
+        const juce::ScopedLock lock (stateLock);
+        restorePending = false;
+    }
+    refreshSavedState();
+}
+
+void QuillaneAudioProcessor::applyDeferredRestore()
+{
+    QUILLANE_ASSERT_THREAD (messageThread);
+    if (! deferredRestore)
+        return;
+    juce::uint64 generation = 0;
+    {
+        const juce::ScopedLock lock (stateLock);
+        generation = restoreGeneration;
+    }
+    applyRestore (std::move (deferredRestore), generation);
+}
+
+juce::MemoryBlock QuillaneAudioProcessor::refreshSavedState()
+{
+    QUILLANE_ASSERT_THREAD (messageThread);
+    const juce::ScopedLock lock (stateLock);
+    if (restorePending)
+        return savedState;
+
+    auto state = SessionRecall::capture (session);
+    // A file that did not come back stays in the project until the user puts
+    // another in its slot.
+    if (lastRestored)
+        for (size_t i = 0; i < state.slots.size(); ++i)
+            if (! state.slots[i] && session.slotNotes[i].isNotEmpty())
+                state.slots[i] = lastRestored->slots[i];
+
+    const auto text = state.toXmlText();
+    savedState = juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return savedState;
+}
 
 bool QuillaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -46,6 +153,12 @@ bool QuillaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
 void QuillaneAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     session.prepare (sampleRate);
+    // A restore that came before the rate can load its files now.
+    if (restoreDeferred.exchange (false))
+        juce::MessageManager::callAsync ([weak = juce::WeakReference<QuillaneAudioProcessor> (this)] {
+            if (auto* processor = weak.get())
+                processor->applyDeferredRestore();
+        });
 }
 
 void QuillaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

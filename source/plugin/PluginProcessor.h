@@ -2,12 +2,14 @@
 
 #include "base/ThreadContract.h"
 #include "engine/Session.h"
+#include "engine/SessionState.h"
 #include "update/UpdateCheck.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 /** The plug-in as a host sees it: a thin adapter around one Session, which
     holds the comparison, plus what belongs to the user rather than to a
@@ -58,6 +60,18 @@ public:
     Session session;
 
     //==============================================================================
+    // The comparison in the host's project (the document is SessionState's).
+    // Message thread, except getStateInformation and setStateInformation.
+    /** The document of the session as it is now (or of a restore still to
+        come); also what getStateInformation gives another thread. */
+    juce::MemoryBlock refreshSavedState();
+    /** A restored session's line for the info area (why blind mode came back
+        off); the editor shows it once and clears it. */
+    juce::String recallNotice;
+    /** Counts restores applied: the editor rebuilds its rows when it changes. */
+    int restoresApplied = 0;
+
+    //==============================================================================
     // Preferences. Message thread.
     juce::File globalPrefsFile() const;
     void saveGlobalPreferences();
@@ -99,6 +113,25 @@ public:
 
 private:
     void readGlobalPreferences();
+    /** A restore posted by setStateInformation; only the latest one posted
+        runs. It waits for the host's rate, without which nothing loads. */
+    void applyRestore (std::optional<SessionState> state, juce::uint64 generation);
+    void applyDeferredRestore();
+
+    /** Guards the three below: setStateInformation and getStateInformation
+        may come from any thread, and the message thread refreshes them. */
+    juce::CriticalSection stateLock;
+    juce::MemoryBlock savedState;
+    juce::uint64 restoreGeneration = 0;
+    bool restorePending = false;
+
+    /** A restore that came before the host's rate. Message thread; the flag
+        lets prepareToPlay, on whichever thread, post the restore once. */
+    std::optional<SessionState> deferredRestore;
+    std::atomic<bool> restoreDeferred { false };
+    /** The last restored state, so a slot whose file is missing keeps its
+        file in the next save until the user loads another. Message thread. */
+    std::optional<SessionState> lastRestored;
 
     const ThreadContract messageThread;
 

@@ -88,6 +88,16 @@ private:
             files.push_back (options.audioFiles.getReference (i));
         }
         const auto reasons = processor.session.loadFilesIntoSlots (slotIndices, files);
+        if (options.restoreState != juce::File())
+        {
+            juce::MemoryBlock state;
+            if (! options.restoreState.loadFileAsData (state))
+            {
+                std::cerr << "quillane-snapshot: cannot read " << options.restoreState.getFullPathName() << "\n";
+                return false;
+            }
+            processor.setStateInformation (state.getData(), (int) state.getSize());
+        }
         bool allLoaded = true;
         for (size_t i = 0; i < files.size(); ++i)
         {
@@ -176,6 +186,10 @@ private:
         its hold, gone again (the read-out alone). */
     bool isReady() const
     {
+        // A restored window: the restore ran and a tick of the window followed it.
+        if (options.restoreState != juce::File()
+            && (processor.restoresApplied == 0 || editor->restoresShown != processor.restoresApplied))
+            return false;
         if (! options.match)
             return true;
         if (processor.session.analysisStatus.load() != Session::Done)
@@ -218,6 +232,16 @@ private:
             return false;
         }
         std::cout << options.out.getFullPathName() << " " << image.getWidth() << "x" << image.getHeight() << "\n";
+        if (options.saveState != juce::File())
+        {
+            juce::MemoryBlock state;
+            processor.getStateInformation (state);
+            if (! options.saveState.replaceWithData (state.getData(), state.getSize()))
+            {
+                std::cerr << "quillane-snapshot: cannot write " << options.saveState.getFullPathName() << "\n";
+                return false;
+            }
+        }
         return true;
     }
 

@@ -27,6 +27,11 @@ struct SnapshotOptions
     juce::File decodeFile;
     /** The main menu open, drawn over the window. */
     bool menu = false;
+    /** The host's state written here when the picture is taken. */
+    juce::File saveState;
+    /** A host's state given to the processor, after the audio files, as a
+        host opening a project does; the picture waits for its restore. */
+    juce::File restoreState;
     juce::Array<juce::File> audioFiles;
 
     static const char* usage();

@@ -41,7 +41,11 @@ QuillaneAudioProcessorEditor::QuillaneAudioProcessorEditor (QuillaneAudioProcess
     setInfoTexts();
 
     lanes.clear();
-    const auto numLanes = RowMapping::lanesToShow (audioProcessor.session.blindOrder, audioProcessor.session.loadedFlags());
+    const auto numLanes = juce::jlimit (
+        0, Session::numSlots,
+        std::max (RowMapping::lanesToShow (audioProcessor.session.blindOrder, audioProcessor.session.loadedFlags()),
+                  audioProcessor.session.shownRows));
+    restoresShown = audioProcessor.restoresApplied;
     for (int i = 0; i < numLanes; ++i)
         addLaneComponent (i);
 
@@ -56,6 +60,8 @@ QuillaneAudioProcessorEditor::~QuillaneAudioProcessorEditor()
     removeKeyListener (this);
     setLookAndFeel (nullptr);
     stopTimer();
+    audioProcessor.session.shownRows = (int) lanes.size();
+    audioProcessor.refreshSavedState();
 }
 
 void QuillaneAudioProcessorEditor::addButtons()
@@ -239,6 +245,7 @@ void QuillaneAudioProcessorEditor::timerCallback()
 {
     audioProcessor.checkForUpdate();
     showUpdateNoticeIfDue();
+    followRestoredSession();
     selectDefaultSlot();
     copySlotsIntoLanes();
 
@@ -249,6 +256,40 @@ void QuillaneAudioProcessorEditor::timerCallback()
 
     playheadOverlay.repaint();
     repaint();
+}
+
+void QuillaneAudioProcessorEditor::followRestoredSession()
+{
+    auto& session = audioProcessor.session;
+    if (restoresShown != audioProcessor.restoresApplied)
+    {
+        restoresShown = audioProcessor.restoresApplied;
+        const auto numLanes = juce::jlimit (
+            0, Session::numSlots,
+            std::max (RowMapping::lanesToShow (session.blindOrder, session.loadedFlags()), session.shownRows));
+        lanes.clear();
+        for (int i = 0; i < numLanes; ++i)
+            addLaneComponent (i);
+        setSize (getWidth(), EditorLayout::heightFor (numLanes, audioProcessor.zoom));
+        resized();
+        refreshAllColours();
+    }
+    session.shownRows = (int) lanes.size();
+
+    if (audioProcessor.recallNotice.isNotEmpty())
+    {
+        infoOverlay.text = audioProcessor.recallNotice;
+        infoOverlay.repaint();
+        refusalTicks = recallNoticeTicks;
+        audioProcessor.recallNotice.clear();
+    }
+
+    // Hosts may save from another thread, which reads the last document made here.
+    if (--stateRefreshTicks <= 0)
+    {
+        stateRefreshTicks = stateRefreshPeriodTicks;
+        audioProcessor.refreshSavedState();
+    }
 }
 
 void QuillaneAudioProcessorEditor::selectDefaultSlot()
@@ -284,6 +325,8 @@ void QuillaneAudioProcessorEditor::copySlotsIntoLanes()
             lane.unescapedName = slot.fileName;
             lane.fileName = DisplayText::escape (slot.fileName);
         }
+        const auto& note = audioProcessor.session.slotNotes[(size_t) slotIndex];
+        lane.note = note.isEmpty() || audioProcessor.session.blindMode ? juce::String() : DisplayText::escape (note);
         lane.loudness = matching ? FileSlot::noValue : slot.lufs.load();
         lane.peaks = &slot.peaks;
         lane.displayGain = audioProcessor.session.trackGains[(size_t) slotIndex].load() * masterGain;

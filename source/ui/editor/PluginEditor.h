@@ -98,6 +98,8 @@ public:
     static constexpr int timerPeriodMs = 33;
     static constexpr int hoverTicksToShow = 30;
     static constexpr int refusalHoldTicks = 3000 / timerPeriodMs;
+    /** A restored session's line: long enough to be read while a project opens. */
+    static constexpr int recallNoticeTicks = 10000 / timerPeriodMs;
     /** Timer ticks the status box stays after a job ends or is refused. */
     static constexpr int statusHoldTicksAfterJob = 9;
     /** Vertical pixels a press in the read-out must move to be a drag. */
@@ -140,6 +142,11 @@ public:
     int hoverTicks = 0;
     /** Ticks the last refused file's reason stays in the info line. */
     int refusalTicks = 0;
+    /** The processor's restores this editor has shown. */
+    int restoresShown = 0;
+    /** Ticks until the processor's saved document is next brought up to date. */
+    int stateRefreshTicks = 0;
+    static constexpr int stateRefreshPeriodTicks = 15;
 
 private:
     void addButtons();
@@ -173,6 +180,9 @@ private:
     bool rowShowsTrack (int row) const;
     void seekToX (int x);
 
+    /** Rebuilds the rows after a restore and shows its line; otherwise
+        tells the session how many rows show, for the next save. */
+    void followRestoredSession();
     void selectDefaultSlot();
     void copySlotsIntoLanes();
     void updateButtonStates (int loadedCount);

@@ -155,7 +155,7 @@ bool LaneComponent::paintWaveform (juce::Graphics& g, juce::Rectangle<float> box
 
 void LaneComponent::paintName (juce::Graphics& g, juce::Rectangle<float> box)
 {
-    const auto text = ! loaded ? juce::String ("+") : (blind ? juce::String() : fileName);
+    const auto text = ! loaded ? (note.isNotEmpty() ? note : juce::String ("+")) : (blind ? juce::String() : fileName);
     const auto reserved = loudness > quillane::noValue ? 160 : 40;
     g.setColour ((*qelCurrentTheme)[1]);
     g.setFont (juce::Font (qelThemeFont (18.0f)));

@@ -52,6 +52,10 @@ public:
     juce::String letter;
     juce::String fileName;         // as shown: escaped
     juce::String unescapedName;    // the slot's name fileName was made from
+    /** Shown instead of "+" in an empty lane: why a restored session's file
+        is not there ("missing: NAME"), escaped. A click or drop loads
+        another as in any empty lane. */
+    juce::String note;
     const std::vector<float>* peaks = nullptr;
     float displayGain = 1.0f;
     bool hideWaveform = true;

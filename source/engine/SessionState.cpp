@@ -1,0 +1,225 @@
+#include "engine/SessionState.h"
+
+#include "base/SingleElementXml.h"
+#include "base/Utf8.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+const char* const tagName = "QUILLANE_SESSION";
+constexpr float maxGain = 1.0e6f;
+constexpr double maxGainDb = 1000.0;
+
+juce::String slotKey (int slot, const char* what) { return "slot" + juce::String (slot) + what; }
+
+/** The shortest text that reads back as exactly this number, without the
+    locale (JUCE's own conversion keeps about 16 digits, and a stored gain
+    must come back to the bit). Floats are written as floats. */
+template <typename Number>
+juce::String exactText (Number value)
+{
+    char text[64] {};
+    const auto end = std::to_chars (text, text + sizeof (text) - 1, value).ptr;
+    return juce::String (text, (size_t) (end - text));
+}
+
+/** Attribute values are read strictly: JUCE's own getters take any text and
+    give 0, which would turn damage into a plausible session. */
+struct StrictReader
+{
+    const juce::XmlElement& xml;
+    bool ok = true;
+
+    std::optional<juce::String> text (const juce::String& name) const
+    {
+        if (! xml.hasAttribute (name))
+            return std::nullopt;
+        return xml.getStringAttribute (name);
+    }
+
+    juce::int64 integer (const juce::String& name, juce::int64 lowest, juce::int64 highest, juce::int64 absent)
+    {
+        const auto value = text (name);
+        if (! value)
+            return absent;
+        const auto digits = value->startsWithChar ('-') ? value->substring (1) : *value;
+        if (digits.isEmpty() || digits.length() > 18 || ! digits.containsOnly ("0123456789"))
+        {
+            ok = false;
+            return absent;
+        }
+        const auto n = value->getLargeIntValue();
+        if (n < lowest || n > highest)
+            ok = false;
+        return n;
+    }
+
+    bool flag (const juce::String& name)
+    {
+        const auto value = text (name);
+        if (! value)
+            return false;
+        if (*value != "0" && *value != "1")
+            ok = false;
+        return *value == "1";
+    }
+
+    /** Read exactly and without the locale, so a host running with a
+        decimal comma reads what it wrote. */
+    template <typename Number = double>
+    Number number (const juce::String& name, Number lowest, Number highest, Number absent)
+    {
+        const auto value = text (name);
+        if (! value)
+            return absent;
+        const auto utf8 = value->toStdString();
+        Number n = 0;
+        const auto [end, error] = std::from_chars (utf8.data(), utf8.data() + utf8.size(), n);
+        if (utf8.empty() || error != std::errc() || end != utf8.data() + utf8.size() || ! std::isfinite (n)
+            || n < lowest || n > highest)
+        {
+            ok = false;
+            return absent;
+        }
+        return n;
+    }
+};
+
+std::optional<std::vector<int>> readOrder (const juce::String& text)
+{
+    juce::StringArray parts;
+    parts.addTokens (text, ",", {});
+    if (parts.size() != SessionState::numSlots)
+        return std::nullopt;
+    std::vector<int> order;
+    std::array<bool, SessionState::numSlots> seen {};
+    for (const auto& part : parts)
+    {
+        if (part.length() != 1 || ! part.containsOnly ("0123456789"))
+            return std::nullopt;
+        const auto slot = part.getIntValue();
+        if (seen[(size_t) slot])
+            return std::nullopt;
+        seen[(size_t) slot] = true;
+        order.push_back (slot);
+    }
+    return order;
+}
+} // namespace
+
+bool SessionState::SlotFile::operator== (const SlotFile& other) const
+{
+    return path == other.path && size == other.size && modifiedMs == other.modifiedMs
+           && matchGainDb == other.matchGainDb && trackGain == other.trackGain;
+}
+
+bool SessionState::operator== (const SessionState& other) const
+{
+    return slots == other.slots && rows == other.rows && blindMode == other.blindMode
+           && blindOrder == other.blindOrder && selectedSlot == other.selectedSlot
+           && matchActive == other.matchActive && matchValid == other.matchValid
+           && matchedLufs == other.matchedLufs && gainCeiling == other.gainCeiling
+           && storedGainCeiling == other.storedGainCeiling && outputGain == other.outputGain;
+}
+
+juce::String SessionState::toXmlText() const
+{
+    juce::XmlElement xml (tagName);
+    xml.setAttribute ("version", version);
+    xml.setAttribute ("rows", rows);
+    xml.setAttribute ("blind", blindMode ? "1" : "0");
+    if (! blindOrder.empty())
+    {
+        juce::StringArray order;
+        for (const auto slot : blindOrder)
+            order.add (juce::String (slot));
+        xml.setAttribute ("order", order.joinIntoString (","));
+    }
+    xml.setAttribute ("selected", selectedSlot);
+    xml.setAttribute ("match", matchActive ? "1" : "0");
+    xml.setAttribute ("matchValid", matchValid ? "1" : "0");
+    if (std::isfinite (matchedLufs) && matchedLufs > quillane::noValue)
+        xml.setAttribute ("matchedLufs", exactText (matchedLufs));
+    xml.setAttribute ("ceiling", exactText (gainCeiling));
+    xml.setAttribute ("storedCeiling", exactText (storedGainCeiling));
+    xml.setAttribute ("outputGain", exactText (outputGain));
+    for (int i = 0; i < numSlots; ++i)
+    {
+        const auto& slot = slots[(size_t) i];
+        if (! slot)
+            continue;
+        xml.setAttribute (slotKey (i, "Path"), slot->path);
+        xml.setAttribute (slotKey (i, "Size"), juce::String (slot->size));
+        xml.setAttribute (slotKey (i, "Modified"), juce::String (slot->modifiedMs));
+        xml.setAttribute (slotKey (i, "GainDb"), exactText (slot->matchGainDb));
+        xml.setAttribute (slotKey (i, "Gain"), exactText (slot->trackGain));
+    }
+    return xml.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+}
+
+std::optional<SessionState> SessionState::fromBytes (const void* data, size_t size)
+{
+    // Projects saved before sessions were kept hold no state at all.
+    if (data == nullptr || size == 0 || size > maxDocumentBytes)
+        return std::nullopt;
+    // JUCE's XML parser reads past the end of malformed UTF-8 and can loop
+    // forever on malformed XML (both found by fuzzing the preferences): the
+    // document is checked to be one element of attributes before it parses.
+    if (! Utf8::isWellFormed (data, size))
+        return std::nullopt;
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), (int) size);
+    if (! SingleElementXml::isSingleAttributeOnlyElement (text))
+        return std::nullopt;
+    const auto xml = juce::parseXML (text);
+    if (xml == nullptr || xml->getTagName() != tagName)
+        return std::nullopt;
+
+    StrictReader read { *xml };
+    if (read.integer ("version", 0, 1 << 30, -1) != version || ! read.ok)
+        return std::nullopt;
+
+    SessionState state;
+    state.rows = (int) read.integer ("rows", 0, numSlots, 0);
+    state.blindMode = read.flag ("blind");
+    if (const auto order = read.text ("order"))
+    {
+        const auto parsed = readOrder (*order);
+        if (! parsed)
+            return std::nullopt;
+        state.blindOrder = *parsed;
+    }
+    if (state.blindMode && state.blindOrder.empty())
+        return std::nullopt;
+    state.selectedSlot = (int) read.integer ("selected", -1, numSlots - 1, -1);
+    state.matchActive = read.flag ("match");
+    state.matchValid = read.flag ("matchValid");
+    state.matchedLufs = read.number ("matchedLufs", quillane::noValue, 100.0, quillane::noValue);
+    state.gainCeiling = read.number<float> ("ceiling", 0.0f, maxGain, 1.0f);
+    state.storedGainCeiling = read.number<float> ("storedCeiling", 0.0f, maxGain, 1.0f);
+    state.outputGain = read.number<float> ("outputGain", 0.0f, maxGain, 1.0f);
+
+    for (int i = 0; i < numSlots; ++i)
+    {
+        const auto path = read.text (slotKey (i, "Path"));
+        if (! path)
+            continue;
+        if (! juce::File::isAbsolutePath (*path))
+            return std::nullopt;
+        SlotFile slot;
+        slot.path = *path;
+        slot.size = read.integer (slotKey (i, "Size"), 0, std::numeric_limits<juce::int64>::max(), -1);
+        slot.modifiedMs = read.integer (slotKey (i, "Modified"), std::numeric_limits<juce::int64>::min(),
+                                        std::numeric_limits<juce::int64>::max(), 0);
+        slot.matchGainDb = read.number (slotKey (i, "GainDb"), -maxGainDb, maxGainDb, 0.0);
+        slot.trackGain = read.number<float> (slotKey (i, "Gain"), 0.0f, maxGain, 0.0f);
+        if (slot.size < 0)
+            return std::nullopt;
+        state.slots[(size_t) i] = slot;
+    }
+    if (! read.ok)
+        return std::nullopt;
+    return state;
+}

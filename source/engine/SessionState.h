@@ -1,0 +1,52 @@
+#pragma once
+
+#include "base/Constants.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <optional>
+#include <vector>
+
+/** What a host's project keeps of one comparison, as plain data, and its
+    document: one XML element of attributes (see engine/README.md for every
+    attribute). Reading is strict: a document of another version, or one with
+    any value out of range or unreadable, gives nothing, so a damaged project
+    opens as an empty plug-in. Pure functions; any thread. */
+struct SessionState
+{
+    static constexpr int version = 1;
+    static constexpr int numSlots = quillane::numRows;
+    /** Far beyond any real document (ten paths and a few numbers). */
+    static constexpr size_t maxDocumentBytes = 1 << 20;
+
+    /** One loaded slot: the file as it was when loaded, and its stored match. */
+    struct SlotFile
+    {
+        juce::String path; // absolute
+        juce::int64 size = 0;
+        juce::int64 modifiedMs = 0;
+        double matchGainDb = 0.0;
+        float trackGain = 0.0f; // the gain heard while the match is on
+
+        bool operator== (const SlotFile&) const;
+    };
+
+    std::array<std::optional<SlotFile>, numSlots> slots;
+    int rows = 0; // rows shown, 0 to 10 (0: as the tracks need)
+    bool blindMode = false;
+    std::vector<int> blindOrder; // empty, or a permutation of the ten slots
+    int selectedSlot = -1;
+    bool matchActive = false;
+    bool matchValid = false;
+    double matchedLufs = quillane::noValue;
+    float gainCeiling = 1.0f;
+    float storedGainCeiling = 1.0f;
+    float outputGain = 1.0f; // the master gain: the level the read-out lowers
+
+    bool operator== (const SessionState&) const;
+
+    juce::String toXmlText() const;
+    /** Nothing for empty, foreign, damaged or unknown documents. */
+    static std::optional<SessionState> fromBytes (const void* data, size_t size);
+};

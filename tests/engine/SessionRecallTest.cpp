@@ -1,0 +1,235 @@
+// A session saved as a host's project keeps it, and brought back into a fresh
+// session: the files reloaded from where they were, the blind order, the
+// match and the level; and what happens when files moved or changed, or the
+// document is damaged.
+#include "../support/SessionHarness.h"
+#include "engine/SessionRecall.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+/** Four real files of different loudness in slots 0 to 3, matched, in a
+    blind order drawn from a seed, slot 2 selected, the level lowered. */
+struct SavedComparison
+{
+    SavedComparison()
+    {
+        const double amplitudes[] = { 0.5, 0.25, 0.1, 0.05 };
+        for (int i = 0; i < 4; ++i)
+            files.push_back (h.loadTrack (i, fixtures::makeSine (2, 48000, rate, 300.0 + 100.0 * i, amplitudes[i]),
+                                          44100.0, "take " + juce::String (i) + ".wav"));
+        h.session.startAnalysis (AnalysisTask::Match);
+        EXPECT_TRUE (waitForAnalysisToEnd (h.session));
+        EXPECT_TRUE (h.session.matchActive.load());
+        h.session.masterGain = h.session.gainCeiling.load() * 0.5f;
+        h.session.blindMode = true;
+        h.session.drawBlindOrder (42);
+        h.session.selectSlot (2);
+        h.session.shownRows = 5;
+    }
+
+    /** Through the document, as a host would keep it. */
+    SessionState saved() const
+    {
+        const auto text = SessionRecall::capture (h.session).toXmlText();
+        auto state = SessionState::fromBytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        EXPECT_TRUE (state.has_value()) << text;
+        return state.value_or (SessionState {});
+    }
+
+    SessionHarness h { rate };
+    std::vector<juce::File> files;
+};
+} // namespace
+
+TEST (SessionRecall, ASavedComparisonComesBackWholeInAFreshSession)
+{
+    SavedComparison saved;
+    const auto state = saved.saved();
+
+    SessionHarness fresh { rate };
+    EXPECT_TRUE (SessionRecall::restore (fresh.session, state).isEmpty());
+
+    auto& a = saved.h.session;
+    auto& b = fresh.session;
+    for (size_t i = 0; i < Session::numSlots; ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_EQ (b.slots[i].loaded, a.slots[i].loaded);
+        EXPECT_EQ (b.slots[i].fileName, a.slots[i].fileName);
+        EXPECT_EQ (b.slots[i].sourceFile, a.slots[i].sourceFile);
+        EXPECT_EQ (b.slots[i].lufs.load(), a.slots[i].lufs.load());
+        EXPECT_EQ (b.slots[i].truePeakDb.load(), a.slots[i].truePeakDb.load());
+        EXPECT_EQ (b.slots[i].matchGainDb.load(), a.slots[i].matchGainDb.load());
+        EXPECT_EQ (b.trackGains[i].load(), a.trackGains[i].load());
+        EXPECT_EQ (fixtures::maxDifference (b.slots[i].buffer, a.slots[i].buffer), 0.0f);
+        EXPECT_TRUE (b.slotNotes[i].isEmpty());
+    }
+    EXPECT_TRUE (b.blindMode);
+    EXPECT_EQ (b.blindOrder, a.blindOrder);
+    EXPECT_EQ (b.selectedSlot.load(), 2);
+    EXPECT_TRUE (b.matchActive.load());
+    EXPECT_TRUE (b.matchValid.load());
+    EXPECT_EQ (b.matchedLufs.load(), a.matchedLufs.load());
+    EXPECT_EQ (b.gainCeiling.load(), a.gainCeiling.load());
+    EXPECT_EQ (b.storedGainCeiling.load(), a.storedGainCeiling.load());
+    EXPECT_EQ (b.masterGain.load(), a.masterGain.load());
+    EXPECT_EQ (b.shownRows, 5);
+
+    // What comes back saves as the same document.
+    EXPECT_EQ (SessionRecall::capture (b).toXmlText(), SessionRecall::capture (a).toXmlText());
+}
+
+TEST (SessionRecall, MissingAndChangedFilesLeaveNotedEmptyRowsAndBlindModeOff)
+{
+    SavedComparison saved;
+    const auto state = saved.saved();
+    const auto moved = saved.files[1].getSiblingFile ("moved away.wav");
+    ASSERT_TRUE (saved.files[1].moveFileTo (moved));
+    // Touched: the same bytes, a later time.
+    ASSERT_TRUE (saved.files[3].setLastModificationTime (saved.files[3].getLastModificationTime() + juce::RelativeTime::seconds (5)));
+
+    SessionHarness fresh { rate };
+    const auto notice = SessionRecall::restore (fresh.session, state);
+    EXPECT_EQ (notice, "Blind mode off: 1 missing, 1 changed since the session was saved.");
+
+    auto& b = fresh.session;
+    EXPECT_TRUE (b.slots[0].loaded);
+    EXPECT_TRUE (b.slots[2].loaded);
+    EXPECT_FALSE (b.slots[1].loaded);
+    EXPECT_FALSE (b.slots[3].loaded);
+    EXPECT_EQ (b.slotNotes[1], "missing: take 1.wav");
+    EXPECT_EQ (b.slotNotes[3], "changed: take 3.wav");
+    EXPECT_FALSE (b.blindMode);
+    EXPECT_TRUE (b.blindOrder.empty());
+    // The stored match belonged to four files: two are not back.
+    EXPECT_FALSE (b.matchActive.load());
+    EXPECT_FALSE (b.matchValid.load());
+    EXPECT_EQ (b.masterGain.load(), 1.0f);
+    EXPECT_EQ (b.trackGains[0].load(), 1.0f);
+    EXPECT_EQ (b.selectedSlot.load(), 2);
+    EXPECT_GE (b.shownRows, 4);
+
+    // Relinking: a file loaded into the noted slot clears its note.
+    b.loadFileIntoSlot (1, moved);
+    EXPECT_TRUE (b.slots[1].loaded);
+    EXPECT_TRUE (b.slotNotes[1].isEmpty());
+    b.clearSlot (3);
+    EXPECT_TRUE (b.slotNotes[3].isEmpty());
+}
+
+TEST (SessionRecall, AFileThatNoLongerDecodesIsNotedAndTheRestLoads)
+{
+    SessionHarness h { rate };
+    const auto good = h.loadTrack (0, fixtures::makeSine (2, 4800, rate, 440.0, 0.5), rate, "good.wav");
+    const auto bad = h.loadTrack (1, fixtures::makeSine (2, 4800, rate, 440.0, 0.5), rate, "bad.wav");
+    auto state = SessionRecall::capture (h.session);
+    // Other bytes of the same size, saved as they are now: no audio any more.
+    juce::MemoryBlock junk ((size_t) bad.getSize(), true);
+    ASSERT_TRUE (bad.replaceWithData (junk.getData(), junk.getSize()));
+    state.slots[1]->modifiedMs = bad.getLastModificationTime().toMilliseconds();
+
+    SessionHarness fresh { rate };
+    EXPECT_EQ (SessionRecall::restore (fresh.session, state), "Not every file came back: 1 unreadable since the session was saved.");
+    EXPECT_TRUE (fresh.session.slots[0].loaded);
+    EXPECT_EQ (fresh.session.slotNotes[1], "unreadable: bad.wav");
+    EXPECT_EQ (good, fresh.session.slots[0].sourceFile);
+}
+
+TEST (SessionRecall, RestoringReplacesWhatTheSessionHeld)
+{
+    SessionHarness h { rate };
+    h.loadConstant (5, 0.5f, 4800);
+    h.session.blindMode = true;
+    h.session.drawBlindOrder (1);
+    SessionState empty;
+    EXPECT_TRUE (SessionRecall::restore (h.session, empty).isEmpty());
+    EXPECT_EQ (h.session.countLoadedSlots(), 0);
+    EXPECT_FALSE (h.session.blindMode);
+    EXPECT_TRUE (h.session.blindOrder.empty());
+}
+
+//==============================================================================
+TEST (SessionStateDocument, EveryFieldReadsBackExactly)
+{
+    SessionState state;
+    SessionState::SlotFile file;
+    file.path = "/music/mix \"final\" <v2> & more\nline.wav";
+    file.size = 123456789012LL;
+    file.modifiedMs = -5;
+    file.matchGainDb = -3.0000000000000004;
+    file.trackGain = 0.70794576f;
+    state.slots[0] = file;
+    file.path = juce::String::fromUTF8 ("/m\xc3\xbcsic/\xe2\x80\xae" "evil.wav");
+    state.slots[9] = file;
+    state.rows = 10;
+    state.blindMode = true;
+    state.blindOrder = { 9, 8, 7, 6, 5, 4, 3, 2, 1, 0 };
+    state.selectedSlot = 9;
+    state.matchActive = true;
+    state.matchValid = true;
+    state.matchedLufs = -23.123456789;
+    state.gainCeiling = 0.9f;
+    state.storedGainCeiling = 0.9f;
+    state.outputGain = 0.1f;
+
+    const auto text = state.toXmlText();
+    const auto back = SessionState::fromBytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    ASSERT_TRUE (back.has_value()) << text;
+    EXPECT_TRUE (*back == state) << text;
+}
+
+TEST (SessionStateDocument, DamagedUnknownAndOldStateGiveNothing)
+{
+    const auto valid = juce::String (R"(<QUILLANE_SESSION version="1" rows="2" blind="0" selected="0" match="0" )"
+                                     R"(matchValid="0" ceiling="1" storedCeiling="1" outputGain="1" )"
+                                     R"(slot0Path="/a.wav" slot0Size="10" slot0Modified="1" slot0GainDb="0" slot0Gain="1"/>)");
+    const auto parses = [] (const juce::String& text) {
+        return SessionState::fromBytes (text.toRawUTF8(), text.getNumBytesAsUTF8()).has_value();
+    };
+    ASSERT_TRUE (parses (valid));
+
+    const char* const damaged[] = {
+        "",                                                         // saved before sessions were kept
+        "\x01\x02\x03",                                             // bytes of no document
+        "<PREFERENCES uiZoom=\"1\"/>",                              // another document
+        "<QUILLANE_SESSION rows=\"2\"/>",                           // no version
+        "<QUILLANE_SESSION version=\"2\"/>",                        // a later version
+        "<QUILLANE_SESSION version=\"one\"/>",
+        "<QUILLANE_SESSION version=\"1\" rows=\"11\"/>",            // more rows than exist
+        "<QUILLANE_SESSION version=\"1\" rows=\"-1\"/>",
+        "<QUILLANE_SESSION version=\"1\" rows=\"2x\"/>",
+        "<QUILLANE_SESSION version=\"1\" blind=\"yes\"/>",
+        "<QUILLANE_SESSION version=\"1\" blind=\"1\"/>",            // blind without an order
+        "<QUILLANE_SESSION version=\"1\" order=\"0,1,2\"/>",        // too short
+        "<QUILLANE_SESSION version=\"1\" order=\"0,1,2,3,4,5,6,7,8,8\"/>", // no permutation
+        "<QUILLANE_SESSION version=\"1\" order=\"0,1,2,3,4,5,6,7,8,10\"/>",
+        "<QUILLANE_SESSION version=\"1\" selected=\"10\"/>",
+        "<QUILLANE_SESSION version=\"1\" outputGain=\"nan\"/>",
+        "<QUILLANE_SESSION version=\"1\" outputGain=\"inf\"/>",
+        "<QUILLANE_SESSION version=\"1\" outputGain=\"-1\"/>",
+        "<QUILLANE_SESSION version=\"1\" ceiling=\"1e300\"/>",
+        "<QUILLANE_SESSION version=\"1\" matchedLufs=\"0,5\"/>",    // a decimal comma
+        "<QUILLANE_SESSION version=\"1\" slot0Path=\"a.wav\" slot0Size=\"1\"/>",  // not absolute
+        "<QUILLANE_SESSION version=\"1\" slot0Path=\"\" slot0Size=\"1\"/>",
+        "<QUILLANE_SESSION version=\"1\" slot0Path=\"/a.wav\"/>",   // no size
+        "<QUILLANE_SESSION version=\"1\" slot0Path=\"/a.wav\" slot0Size=\"-1\"/>",
+        "<QUILLANE_SESSION version=\"1\" slot0Path=\"/a.wav\" slot0Size=\"99999999999999999999\"/>",
+        "<QUILLANE_SESSION version=\"1\" slot0Path=\"/a.wav\" slot0Size=\"1\" slot0Gain=\"1e9\"/>",
+        "<QUILLANE_SESSION version=\"1\"><row/></QUILLANE_SESSION>", // children
+        "<QUILLANE_SESSION version=\"1\"",                          // cut short
+        "<QUILLANE_SESSION version=\"1\"/><QUILLANE_SESSION version=\"1\"/>",
+        "<QUILLANE_SESSION version=\"1\" slot0Path=\"/\xff.wav\" slot0Size=\"1\"/>", // not UTF-8
+    };
+    for (const auto* text : damaged)
+        EXPECT_FALSE (SessionState::fromBytes (text, std::strlen (text)).has_value()) << text;
+
+    EXPECT_FALSE (SessionState::fromBytes (nullptr, 0).has_value());
+    const std::string huge (SessionState::maxDocumentBytes + 1, ' ');
+    EXPECT_FALSE (SessionState::fromBytes (huge.data(), huge.size()).has_value());
+}
