@@ -38,6 +38,12 @@ juce_add_plugin(Quillane
 # every host's automation list.
 target_compile_definitions(Quillane PUBLIC JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0)
 
+# Linux audio users run JACK: the Standalone offers it beside ALSA. JUCE opens
+# libjack at run time, so the app still starts where JACK is not installed.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    target_compile_definitions(Quillane PUBLIC JUCE_JACK=1)
+endif()
+
 # The plug-in's own folders: the host adapter and the window. Everything
 # headless comes from the engine library.
 file(GLOB_RECURSE QUILLANE_SOURCES CONFIGURE_DEPENDS
