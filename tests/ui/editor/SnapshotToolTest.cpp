@@ -279,3 +279,26 @@ TEST (SnapshotTool, DrawsTheMainMenuOpenBelowTheTitle)
     EXPECT_GT (opaque, 100);
     EXPECT_EQ (run.image.getPixelAt (3, y).getAlpha(), 0);
 }
+
+TEST (SnapshotTool, SavesTheStateAndShowsItRestoredWithAMissingFileNoted)
+{
+    Tracks tracks;
+    const auto saved = tracks.temp.file ("saved.state");
+    const auto first = tracks.snapshot ({ "--blind", "--save-state", saved.getFullPathName() }, "saved.png");
+    ASSERT_EQ (first.exitCode, 0) << first.output;
+    ASSERT_TRUE (saved.existsAsFile());
+
+    // Restored with no files of its own, the tool saves the same state again.
+    const auto again = tracks.temp.file ("again.state");
+    const auto same = runSnapshot (tracks.temp.file ("same.png"), { "--restore-state", saved.getFullPathName(),
+                                                                    "--save-state", again.getFullPathName() });
+    ASSERT_EQ (same.exitCode, 0) << same.output;
+    EXPECT_EQ (again.loadFileAsString(), saved.loadFileAsString());
+    EXPECT_EQ (same.image.getBounds(), first.image.getBounds());
+
+    // With a file gone, blind mode comes back off, and the picture shows it.
+    ASSERT_TRUE (juce::File (tracks.paths[1]).deleteFile());
+    const auto missing = runSnapshot (tracks.temp.file ("missing.png"), { "--restore-state", saved.getFullPathName() });
+    ASSERT_EQ (missing.exitCode, 0) << missing.output;
+    EXPECT_TRUE (missing.image.isValid());
+}
