@@ -297,3 +297,149 @@ TEST_F (VST3Host, OpensAndClosesItsEditorRepeatedlyWhileTheAudioThreadRuns)
     EXPECT_EQ (noisy.load(), 0);
     plugin->releaseResources();
 }
+
+namespace
+{
+/** A state as a VST3 host keeps it (JUCE's hosting wraps the component's
+    state in its own document), around the plug-in's own document. */
+juce::MemoryBlock hostStateAround (const juce::String& document)
+{
+    juce::XmlElement state ("VST3PluginState");
+    state.createNewChildElement ("IComponent")
+        ->addTextElement (juce::MemoryBlock (document.toRawUTF8(), document.getNumBytesAsUTF8()).toBase64Encoding());
+    juce::MemoryBlock data;
+    juce::AudioProcessor::copyXmlToBinary (state, data);
+    return data;
+}
+
+/** The plug-in's own document inside a host's state (without the footer
+    JUCE's wrapper appends). */
+juce::String documentIn (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock data;
+    plugin.getStateInformation (data);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (data.getData(), (int) data.getSize());
+    if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr)
+        return {};
+    juce::MemoryBlock component;
+    component.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText());
+    const auto text = component.toString();
+    const auto start = text.indexOf ("<QUILLANE_SESSION");
+    const auto end = text.indexOf (start, "/>");
+    return start < 0 || end < 0 ? juce::String() : text.substring (start, end + 2);
+}
+
+/** The same document with its attributes in reverse order: what the plug-in
+    writes back after a restore then shows that the restore ran. */
+juce::String reordered (const juce::String& document)
+{
+    const auto xml = juce::parseXML (document);
+    if (xml == nullptr)
+        return {};
+    juce::XmlElement reversed (xml->getTagName());
+    for (int i = xml->getNumAttributes(); --i >= 0;)
+        reversed.setAttribute (xml->getAttributeName (i), xml->getAttributeValue (i));
+    return reversed.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+}
+
+juce::StringPairArray attributesOf (const juce::String& document)
+{
+    juce::StringPairArray attributes;
+    if (const auto xml = juce::parseXML (document))
+        for (int i = 0; i < xml->getNumAttributes(); ++i)
+            attributes.set (xml->getAttributeName (i), xml->getAttributeValue (i));
+    return attributes;
+}
+
+/** Gives the plug-in document (reordered) and waits until it writes it back
+    in its own order, the restore done. */
+juce::String restoreAndWait (juce::AudioPluginInstance& plugin, const juce::String& document)
+{
+    const auto given = reordered (document);
+    const auto data = hostStateAround (given);
+    plugin.setStateInformation (data.getData(), (int) data.getSize());
+    juce::String written;
+    gui::pumpUntil ([&] {
+        written = documentIn (plugin);
+        return written.isNotEmpty() && written != given;
+    }, 30000);
+    return written;
+}
+} // namespace
+
+TEST_F (VST3Host, SavedStateRestoresIntoAFreshInstanceAndNotesMissingAndChangedFiles)
+{
+    const auto folder = juce::File::createTempFile ("quillane-state");
+    ASSERT_TRUE (folder.createDirectory());
+    juce::StringArray slots;
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto file = folder.getChildFile ("take " + juce::String (i) + ".wav");
+        // A 16-bit stereo WAV written byte by byte: this host links no audio formats.
+        constexpr int frames = 4410;
+        juce::MemoryOutputStream wav;
+        wav.write ("RIFF", 4);
+        wav.writeInt (36 + frames * 4);
+        wav.write ("WAVEfmt ", 8);
+        wav.writeInt (16);
+        wav.writeShort (1);
+        wav.writeShort (2);
+        wav.writeInt (44100);
+        wav.writeInt (44100 * 4);
+        wav.writeShort (4);
+        wav.writeShort (16);
+        wav.write ("data", 4);
+        wav.writeInt (frames * 4);
+        for (int s = 0; s < frames; ++s)
+        {
+            const auto sample = (short) (6000.0f * (float) (i + 1) * std::sin ((float) s * 0.06f));
+            wav.writeShort (sample);
+            wav.writeShort (sample);
+        }
+        ASSERT_TRUE (file.replaceWithData (wav.getData(), wav.getDataSize()));
+        const auto n = juce::String (i);
+        slots.add ("slot" + n + "Path=\"" + file.getFullPathName() + "\" slot" + n + "Size=\""
+                   + juce::String (file.getSize()) + "\" slot" + n + "Modified=\""
+                   + juce::String (file.getLastModificationTime().toMilliseconds()) + "\" slot" + n + "GainDb=\"-"
+                   + n + ".5\" slot" + n + "Gain=\"0." + juce::String (7 - i) + "\"");
+    }
+    // Matched, blind, a lowered level: every part of the comparison at once.
+    const auto document = "<QUILLANE_SESSION version=\"1\" rows=\"4\" blind=\"1\" order=\"2,0,1,3,4,5,6,7,8,9\" "
+                          "selected=\"1\" match=\"1\" matchValid=\"1\" matchedLufs=\"-18.5\" ceiling=\"0.5\" "
+                          "storedCeiling=\"0.5\" outputGain=\"0.25\" "
+                          + slots.joinIntoString (" ") + "/>";
+
+    juce::String saved;
+    {
+        auto first = createInstance();
+        ASSERT_NE (first, nullptr);
+        first->prepareToPlay (48000.0, 512);
+        saved = restoreAndWait (*first, document);
+        // Every file loaded as it was: blind order, match and level came back.
+        EXPECT_EQ (attributesOf (saved), attributesOf (document)) << saved;
+        first->releaseResources();
+    }
+
+    auto fresh = createInstance();
+    ASSERT_NE (fresh, nullptr);
+    fresh->prepareToPlay (48000.0, 512);
+    EXPECT_EQ (restoreAndWait (*fresh, saved), saved);
+    fresh->releaseResources();
+
+    // One file moved away, another touched: both stay in the project, blind
+    // mode and the match come back off.
+    ASSERT_TRUE (folder.getChildFile ("take 1.wav").moveFileTo (folder.getChildFile ("moved.wav")));
+    const auto touched = folder.getChildFile ("take 2.wav");
+    ASSERT_TRUE (touched.setLastModificationTime (touched.getLastModificationTime() + juce::RelativeTime::seconds (10)));
+    auto third = createInstance();
+    ASSERT_NE (third, nullptr);
+    third->prepareToPlay (48000.0, 512);
+    const auto partly = attributesOf (restoreAndWait (*third, saved));
+    EXPECT_EQ (partly["blind"], "0");
+    EXPECT_EQ (partly["match"], "0");
+    EXPECT_FALSE (partly.containsKey ("order"));
+    for (const auto* key : { "slot0Path", "slot1Path", "slot2Path" })
+        EXPECT_EQ (partly[key], attributesOf (saved)[key]) << key;
+    third->releaseResources();
+    folder.deleteRecursively();
+}
