@@ -9,6 +9,7 @@
 #include "ui/theme/SimpleButton.h"
 #include "ui/views/InfoOverlay.h"
 #include "ui/views/LaneComponent.h"
+#include "ui/views/LoopBand.h"
 #include "ui/views/PlayheadOverlay.h"
 #include "ui/views/StatusOverlay.h"
 
@@ -124,6 +125,7 @@ public:
     UpdatePanel updatePanel;
     bool updateNoticeShown = false;
     PlayheadOverlay playheadOverlay;
+    LoopBand loopBand;
     InfoOverlay infoOverlay;
     std::vector<std::unique_ptr<LaneComponent>> lanes;
     juce::Rectangle<int> countFieldBounds;
@@ -172,6 +174,10 @@ private:
     int playheadBottomY() const;
     bool rowShowsTrack (int row) const;
     void seekToX (int x);
+    /** The loop region's span in the editor's x; empty for none. */
+    juce::Range<int> loopRangeX() const;
+    void setLoopBetweenX (int x1, int x2);
+    void clearLoop();
 
     void selectDefaultSlot();
     void copySlotsIntoLanes();
