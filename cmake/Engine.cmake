@@ -14,9 +14,10 @@ option(QUILLANE_TEST_INSTRUMENTATION
     "JUCE assertions logged in every build type and leak checks: on for the tests, off for the shipped plug-in" OFF)
 
 set(QUILLANE_HEADLESS_JUCE_MODULES
-    juce_core juce_events juce_data_structures juce_audio_basics juce_audio_formats)
+    juce_core juce_events juce_data_structures juce_audio_basics juce_audio_formats
+    juce_cryptography)  # SHA-256 of the listening tests' results files
 
-set(QUILLANE_ENGINE_FOLDERS base engine audiofile analysis blind export update)
+set(QUILLANE_ENGINE_FOLDERS base engine audiofile analysis blind listening export update)
 set(QUILLANE_ENGINE_SOURCES)
 foreach(_folder IN LISTS QUILLANE_ENGINE_FOLDERS)
     file(GLOB _files CONFIGURE_DEPENDS
@@ -70,6 +71,7 @@ target_link_libraries(quillane_engine
     PUBLIC
         juce::juce_audio_formats
         juce::juce_data_structures
+        juce::juce_cryptography
         PkgConfig::QUILLANE_SYSTEM_CODECS
     PRIVATE
         # Only the engine's own code calls it; executables get it as a link dependency.

@@ -21,7 +21,7 @@ include("${JUCE_CMAKE_UTILS_DIR}/JUCEUtils.cmake")
 
 # Only the modules the plug-in, its tools and the VST3 test host use.
 foreach(_module IN ITEMS
-        juce_core juce_events juce_data_structures juce_graphics
+        juce_core juce_events juce_data_structures juce_cryptography juce_graphics
         juce_gui_basics juce_gui_extra
         juce_audio_basics juce_audio_formats juce_audio_devices
         juce_audio_processors juce_audio_utils juce_audio_plugin_client)

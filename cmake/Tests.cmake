@@ -43,7 +43,7 @@ endfunction()
 # check. The real-time guard replaces operator new and malloc in this
 # executable only.
 quillane_add_test_suite(quillane_engine_tests HEADLESS
-    FOLDERS base analysis audiofile blind engine export update
+    FOLDERS base analysis audiofile blind listening engine export update
     SOURCES "${CMAKE_SOURCE_DIR}/tests/support/AllocationGuard.cpp")
 # The resampler's test compares with libsoxr called the way it first was.
 target_link_libraries(quillane_engine_tests PRIVATE PkgConfig::QUILLANE_SOXR)

@@ -10,7 +10,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(stored_name audio_file preferences update_reply export session_state)
+[ ${#targets[@]} -gt 0 ] || targets=(stored_name audio_file preferences update_reply export session_state results_log)
 # The fuzz targets live in the AddressSanitizer build, beside the sanitized
 # test suite: one clang build of JUCE serves both.
 build="$root/build-asan"

@@ -53,6 +53,7 @@ void Session::prepare (double sampleRate)
     const auto oldRate = hostSampleRate;
     fadeLength = std::max (1, roundHalfAwayFromZero (sampleRate * crossfadeSeconds));
     fadePosition = -1;
+    wrapFadePosition = -1;
 
     if (std::abs (sampleRate - oldRate) <= 1.0)
     {
@@ -74,11 +75,45 @@ void Session::prepare (double sampleRate)
             slot.clear();
     }
     dropMatchState();
+    // The same place in the music at the new rate.
+    if (oldRate > 0.0)
+    {
+        const auto region = loop.current();
+        const auto scale = sampleRate / oldRate;
+        loop.publish ({ (juce::int64) std::llround ((double) region.start * scale),
+                        (juce::int64) std::llround ((double) region.end * scale) });
+        fitLoopToTimeline();
+    }
 }
 
 //==============================================================================
-void Session::renderSamples (juce::AudioBuffer<float>& out, juce::int64 start, int target, int& current,
-                             float outGain) noexcept
+void Session::setLoop (juce::int64 start, juce::int64 end)
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    const auto timeline = getTimelineLengthSamples();
+    start = juce::jlimit ((juce::int64) 0, timeline, start);
+    end = juce::jlimit ((juce::int64) 0, timeline, end);
+    loop.publish ({ start, end });
+}
+
+LoopRegion::Bounds Session::getLoop() const
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    return loop.current();
+}
+
+void Session::fitLoopToTimeline()
+{
+    // Also from the host's set-up, which may come on another thread while no
+    // block renders: the slots are read without the control thread's check.
+    const auto region = loop.current();
+    const auto timeline = longestTrackLength();
+    if (region.end > timeline)
+        loop.publish ({ region.start, timeline });
+}
+
+juce::int64 Session::renderSamples (juce::AudioBuffer<float>& out, juce::int64 start, int target, int& current,
+                                   float outGain, LoopRegion::Bounds loopBounds) noexcept
 {
     // One reading of the gains and the buffers per block, not one per sample.
     const auto readerFor = [this] (int slot) {
@@ -104,9 +139,28 @@ void Session::renderSamples (juce::AudioBuffer<float>& out, juce::int64 start, i
         fromCurrent = toTarget;
     };
 
+    // Just after a wrap the loop's start fades in over what would have
+    // followed its end, so the jump makes no step.
+    auto t = start;
+    const auto wrapAtEnd = [&] {
+        if (loopBounds.isSet() && t == loopBounds.end)
+        {
+            t = loopBounds.start;
+            wrapFadePosition = 0;
+        }
+    };
+    wrapAtEnd();
+    const auto sampleAt = [&] (const SlotReader& reader, int c) {
+        if (wrapFadePosition < 0)
+            return reader.sample (c, t);
+        const auto a = (float) wrapFadePosition / (float) fadeLength;
+        return reader.sample (c, t) * a + reader.sample (c, loopBounds.end + wrapFadePosition) * (1.0f - a);
+    };
+
     for (int s = 0; s < out.getNumSamples(); ++s)
     {
-        const auto t = start + s;
+        if (wrapFadePosition >= fadeLength)
+            wrapFadePosition = -1;
 
         // A rate change mid-fade can leave the counter past a shorter fade.
         if (fadePosition >= fadeLength)
@@ -116,7 +170,7 @@ void Session::renderSamples (juce::AudioBuffer<float>& out, juce::int64 start, i
         {
             const auto a = (float) fadePosition / (float) fadeLength;
             for (int c = 0; c < numChannels; ++c)
-                outChannels[c][s] = (toTarget.sample (c, t) * a + fromCurrent.sample (c, t) * (1.0f - a)) * outGain;
+                outChannels[c][s] = (sampleAt (toTarget, c) * a + sampleAt (fromCurrent, c) * (1.0f - a)) * outGain;
 
             if (++fadePosition >= fadeLength)
                 finishFade();
@@ -124,9 +178,16 @@ void Session::renderSamples (juce::AudioBuffer<float>& out, juce::int64 start, i
         else
         {
             for (int c = 0; c < numChannels; ++c)
-                outChannels[c][s] = fromCurrent.sample (c, t) * outGain;
+                outChannels[c][s] = sampleAt (fromCurrent, c) * outGain;
         }
+
+        ++t;
+        if (wrapFadePosition >= 0)
+            ++wrapFadePosition;
+        // At once, so the position stored after a block is never the end.
+        wrapAtEnd();
     }
+    return t;
 }
 
 void Session::render (juce::AudioBuffer<float>& buffer) noexcept
@@ -147,6 +208,7 @@ void Session::render (juce::AudioBuffer<float>& buffer) noexcept
     auto p = playPosition.load();
     const auto target = selectedSlot.load();
     auto current = activeSlot.load();
+    const auto loopBounds = loop.readForAudio();
 
     // Nothing heard yet, or the slot heard was emptied: the selection starts
     // at once, with nothing to fade from.
@@ -161,7 +223,7 @@ void Session::render (juce::AudioBuffer<float>& buffer) noexcept
         fadePosition = 0;
     }
 
-    renderSamples (buffer, p, target, current, outGain);
+    const auto next = renderSamples (buffer, p, target, current, outGain, loopBounds);
 
     // A slot that holds no track has no end of its own: the timeline's end
     // stops it, so an empty selection can never play silence for ever.
@@ -170,10 +232,11 @@ void Session::render (juce::AudioBuffer<float>& buffer) noexcept
     if (endSlot >= 0 && slots[(size_t) endSlot].loaded)
         end = slots[(size_t) endSlot].buffer.getNumSamples();
     else
-        for (const auto& slot : slots)
-            if (slot.loaded)
-                end = std::max (end, (juce::int64) slot.buffer.getNumSamples());
-    const auto atEnd = p + n >= end;
+        end = longestTrackLength();
+    // Before the loop's end the wrap comes first: the loop lies within the
+    // timeline, and a shorter track is silent until the wrap.
+    const auto looping = loopBounds.isSet() && p < loopBounds.end;
+    const auto atEnd = ! looping && p + n >= end;
 
     // A seek or return to start made while this block rendered wins over the
     // position computed here.
@@ -190,7 +253,7 @@ void Session::render (juce::AudioBuffer<float>& buffer) noexcept
     }
     else
     {
-        playPosition.compare_exchange_strong (p, p + n);
+        playPosition.compare_exchange_strong (p, next);
     }
 }
 
@@ -207,6 +270,11 @@ bool Session::play()
         playPosition = 0;
     else
         playPosition = stopPosition.load();
+    // With a loop, a start outside it starts at its start: the excerpt is
+    // what is being compared.
+    const auto region = loop.current();
+    if (region.isSet() && (playPosition.load() < region.start || playPosition.load() >= region.end))
+        playPosition = region.start;
 
     // With nothing loaded selected, the lowest loaded track plays.
     const auto selected = selectedSlot.load();
@@ -261,6 +329,11 @@ void Session::selectSlot (int index)
 juce::int64 Session::getTimelineLengthSamples() const
 {
     QUILLANE_ASSERT_THREAD (controlThread);
+    return longestTrackLength();
+}
+
+juce::int64 Session::longestTrackLength() const noexcept
+{
     juce::int64 length = 0;
     for (const auto& slot : slots)
         if (slot.loaded)
@@ -372,6 +445,7 @@ void Session::putIntoSlot (int slotIndex, PreparedTrack&& track, const juce::Fil
     slot.sourceFileModifiedMs = fileModifiedMs;
     slotNotes[(size_t) slotIndex].clear();
     dropMatchState();
+    fitLoopToTimeline();
 }
 
 void Session::resampleSlotToHostRate (FileSlot& slot)
@@ -404,6 +478,7 @@ void Session::clearSlot (int slotIndex)
     slots[(size_t) slotIndex].clear();
     slotNotes[(size_t) slotIndex].clear();
     dropMatchState();
+    fitLoopToTimeline();
     if (selectedSlot.load() == slotIndex)
         selectedSlot = slotToSelectAfterClearing (slotIndex);
 }

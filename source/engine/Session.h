@@ -5,6 +5,7 @@
 #include "audiofile/TrackLoader.h"
 #include "engine/AnalysisWorker.h"
 #include "engine/FileSlot.h"
+#include "engine/LoopRegion.h"
 #include "base/ThreadContract.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -64,6 +65,15 @@ public:
     void returnToStart();
     void seek (juce::int64 position);
     void selectSlot (int index);
+    /** Loops playback over [start, end) in samples at the host rate, kept
+        within the timeline; end <= start (after that) clears it. A position
+        before the region's end wraps from its end to its start with a
+        crossfade; playback behind the region plays on as without one.
+        Control thread. */
+    void setLoop (juce::int64 start, juce::int64 end);
+    void clearLoop() { setLoop (0, 0); }
+    /** The region in force; not set when none. Control thread. */
+    LoopRegion::Bounds getLoop() const;
     /** Longest loaded track at the host rate; 0 with none. Control thread. */
     juce::int64 getTimelineLengthSamples() const;
     /** The lowest loaded slot, or -1 with none. Control thread. */
@@ -169,6 +179,9 @@ public:
     int fadePosition = -1;
     /** Samples in a crossfade at the host rate: prepare, while no block renders. */
     int fadeLength = 1;
+    /** The loop wrap's crossfade counter: audio thread, and prepare while no
+        block renders. -1 when no wrap fades. */
+    int wrapFadePosition = -1;
 
     /** Rows the window shows, written by the editor as its rows change and
         by a restored session; 0 leaves it to the loaded tracks. Control thread. */
@@ -199,8 +212,14 @@ private:
     void dropMatchState();
     void resampleSlotToHostRate (FileSlot& slot);
     int slotToSelectAfterClearing (int clearedSlot) const;
-    void renderSamples (juce::AudioBuffer<float>& out, juce::int64 start, int target, int& current,
-                        float outGain) noexcept;
+    /** Renders from start and returns the position after the block, wrapped
+        at the loop's end. */
+    juce::int64 renderSamples (juce::AudioBuffer<float>& out, juce::int64 start, int target, int& current,
+                               float outGain, LoopRegion::Bounds loopBounds) noexcept;
+    /** The timeline's length, on any thread that may read the slots. */
+    juce::int64 longestTrackLength() const noexcept;
+    /** Keeps the loop within the timeline after the tracks changed. */
+    void fitLoopToTimeline();
     /** A prepared track into its slot, under audioLock; drops the match. */
     void putIntoSlot (int slotIndex, PreparedTrack&& track, const juce::File& file, juce::int64 fileSize,
                       juce::int64 fileModifiedMs);
@@ -208,6 +227,7 @@ private:
     void publishMatch (const MatchResult& result);
 
     const ThreadContract controlThread;
+    LoopRegion loop;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Session)
 };

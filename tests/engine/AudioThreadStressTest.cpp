@@ -173,7 +173,7 @@ juce::Array<juce::File> writeTrackFiles (const fixtures::TempFolder& temp)
 void makeRandomChange (Session& p, const juce::Array<juce::File>& files, juce::Random& random)
 {
     const auto slot = random.nextInt (Session::numSlots);
-    switch (random.nextInt (11))
+    switch (random.nextInt (12))
     {
         case 0: p.loadFileIntoSlot (slot % 5, files[random.nextInt (files.size())]); break;
         case 1: if (random.nextInt (3) == 0) p.clearSlot (slot % 5); break;
@@ -184,6 +184,13 @@ void makeRandomChange (Session& p, const juce::Array<juce::File>& files, juce::R
         case 6: p.stop(); break;
         case 7: p.returnToStart(); break;
         case 8: p.returnToUnityGain(); break;
+        case 9:
+        {
+            const auto length = juce::jmax ((juce::int64) 1, p.getTimelineLengthSamples());
+            const auto start = random.nextInt64() % length;
+            p.setLoop (start, start + 64 + random.nextInt (48000)); // may be cut at the timeline's end, or cleared
+            break;
+        }
         default: p.play(); break;
     }
 }
@@ -192,6 +199,8 @@ void makeRandomChange (Session& p, const juce::Array<juce::File>& files, juce::R
     holds still until the audio thread has checked the settled output. */
 void holdStillForVerification (Session& p, Shared& shared, int round)
 {
+    // The check hears the track from its start, unlooped.
+    p.clearLoop();
     // Every other check is made on matched gains.
     if (round % 2 == 1)
         p.startAnalysis (AnalysisTask::Match);

@@ -18,6 +18,7 @@ std::optional<CommandLine::Command> commandNamed (const std::string& word)
     if (word == "info") return CommandLine::Command::info;
     if (word == "reveal") return CommandLine::Command::reveal;
     if (word == "export") return CommandLine::Command::exportSet;
+    if (word == "verify-results") return CommandLine::Command::verifyResults;
     if (word == "help" || word == "--help" || word == "-h") return CommandLine::Command::help;
     return {};
 }
@@ -210,6 +211,14 @@ Commands:
       (4 GB a file: said before anything is loaded), or the export is stopped
       by SIGINT, SIGTERM or SIGHUP, nothing is left in DIR by this export,
       nor DIR itself when the export made it.
+
+  verify-results RESULTS [FILE...]
+      Checks a listening test's results file: its checksum (which shows a
+      log edited or damaged after it was written), the score and the exact
+      p-value recomputed from its trials (or its ratings), and, for each
+      FILE given, that its SHA-256 is that of one of the log's tracks.
+      Prints one finding a line, then "intact" or "NOT intact"; the exit
+      status is 0 only when intact.
 
   help, --help, -h
       Prints this text.

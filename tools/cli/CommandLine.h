@@ -18,7 +18,8 @@ struct CommandLine
         measure,
         info,
         reveal,
-        exportSet
+        exportSet,
+        verifyResults
     };
 
     static constexpr int maxExportFiles = quillane::numRows;

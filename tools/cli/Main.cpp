@@ -14,6 +14,7 @@
 #include "blind/RowMapping.h"
 #include "base/DisplayText.h"
 #include "export/StoredNameWav.h"
+#include "listening/ResultsLog.h"
 
 #include <cerrno>
 #include <cmath>
@@ -355,6 +356,44 @@ int runExport (const CommandLine& commandLine, ExportRecord& record)
     return exitSuccess;
 }
 
+/** The first file is the log, any others the audio to check against it. */
+int runVerifyResults (const CommandLine& commandLine)
+{
+    auto arguments = pathArguments (commandLine.files);
+    juce::String whyNot;
+    const auto logFile = arguments.front().openFile (whyNot);
+    // A results file is a few kilobytes; anything far larger is not one, and
+    // is not read into memory.
+    constexpr juce::int64 largestLog = 1 << 20;
+    if (logFile && logFile->getSize() > largestLog)
+        whyNot = "is too large to be a results file";
+    juce::MemoryBlock bytes;
+    if (whyNot.isNotEmpty() || ! logFile || ! logFile->loadFileAsData (bytes))
+    {
+        reportFileError (arguments.front().shown(), whyNot.isNotEmpty() ? whyNot : juce::String ("cannot be read"));
+        return exitFailure;
+    }
+
+    std::vector<ResultsLog::AudioToCheck> audio;
+    for (size_t i = 1; i < arguments.size(); ++i)
+    {
+        const auto file = arguments[i].openFile (whyNot);
+        if (! file)
+        {
+            reportFileError (arguments[i].shown(), whyNot);
+            return exitFailure;
+        }
+        audio.push_back ({ arguments[i].shown(), *file });
+    }
+
+    // The checksum is over the bytes as written: no decoding in between.
+    const std::string logBytes (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    const auto verification = ResultsLog::verify (logBytes, audio);
+    for (const auto& finding : verification.findings)
+        printLine (finding);
+    return verification.intact ? exitSuccess : exitFailure;
+}
+
 int run (const std::vector<std::string>& args, ExportRecord& record)
 {
     CommandLine commandLine;
@@ -375,6 +414,8 @@ int run (const std::vector<std::string>& args, ExportRecord& record)
             return runReveal (commandLine);
         case CommandLine::Command::exportSet:
             return runExport (commandLine, record);
+        case CommandLine::Command::verifyResults:
+            return runVerifyResults (commandLine);
     }
     return exitUsage;
 }

@@ -118,6 +118,9 @@ private:
             processor.session.selectSlot (editor->slotFor (options.selectRow));
         if (options.playheadSeconds >= 0.0)
             processor.session.seek ((juce::int64) (options.playheadSeconds * options.rate));
+        if (options.loopEndSeconds > options.loopStartSeconds)
+            processor.session.setLoop ((juce::int64) (options.loopStartSeconds * options.rate),
+                                       (juce::int64) (options.loopEndSeconds * options.rate));
         if (options.countField)
             editor->openCountEditor();
         openPanel();

@@ -6,7 +6,7 @@ const char* SnapshotOptions::usage()
 {
     return "usage: quillane-snapshot --out FILE.png [--zoom Z] [--dark] [--blind] [--show-waveforms]\n"
            "                         [--select ROW] [--rate HZ] [--match] [--status] [--count-field]\n"
-           "                         [--playhead SECONDS] [--panel export|decode|update]\n"
+           "                         [--playhead SECONDS] [--loop START END] [--panel export|decode|update]\n"
            "                         [--decode-file FILE] [--menu] [--save-state FILE]\n"
            "                         [--restore-state FILE] [AUDIO FILE...]\n"
            "  Loads the audio files into rows A, B, C ... (at most ten), applies the options,\n"
@@ -15,6 +15,7 @@ const char* SnapshotOptions::usage()
            "  --match runs the loudness match and waits for it (the read-out shows); --status\n"
            "  takes the picture while the status box shows its result (both need two files).\n"
            "  --count-field opens the track count field; --playhead sets the cue position.\n"
+           "  --loop sets the loop region from START to END seconds.\n"
            "  --panel opens a panel: the export panel (blind mode is switched on for it), the\n"
            "  decoding panel (showing the name stored in the --decode-file FILE when given) or\n"
            "  the update notice for version 1.0.7. --menu draws the main menu open below the\n"
@@ -40,6 +41,14 @@ bool parseRow (const juce::String& text, int& row)
 bool isNumber (const juce::String& text)
 {
     return text.isNotEmpty() && text.containsOnly ("0123456789.") && text.getDoubleValue() > 0.0;
+}
+/** Zero is a position too; an hour is far past any track. */
+bool parseSeconds (const juce::String& value, double& seconds)
+{
+    if (! value.containsOnly ("0123456789.") || value.isEmpty() || value.getDoubleValue() > 3600.0)
+        return false;
+    seconds = value.getDoubleValue();
+    return true;
 }
 } // namespace
 
@@ -119,15 +128,21 @@ std::optional<SnapshotOptions> SnapshotOptions::parse (const juce::StringArray& 
             options.countField = true;
         else if (arg == "--playhead")
         {
-            const auto value = args[++i];
-            const auto seconds = value.getDoubleValue();
-            // Zero is a position too; an hour is far past any track.
-            if (! value.containsOnly ("0123456789.") || value.isEmpty() || seconds > 3600.0)
+            if (! parseSeconds (args[++i], options.playheadSeconds))
             {
                 error = "--playhead wants a number of seconds from 0 to 3600";
                 return std::nullopt;
             }
-            options.playheadSeconds = seconds;
+        }
+        else if (arg == "--loop")
+        {
+            if (i + 2 >= args.size() || ! parseSeconds (args[i + 1], options.loopStartSeconds)
+                || ! parseSeconds (args[i + 2], options.loopEndSeconds) || options.loopEndSeconds <= options.loopStartSeconds)
+            {
+                error = "--loop wants a start and a later end in seconds from 0 to 3600";
+                return std::nullopt;
+            }
+            i += 2;
         }
         else if (arg.startsWith ("--"))
         {

@@ -20,6 +20,8 @@ struct SnapshotOptions
     bool countField = false;
     /** Cue position in seconds; negative for none. */
     double playheadSeconds = -1.0;
+    /** Loop region in seconds; none while end <= start. */
+    double loopStartSeconds = 0.0, loopEndSeconds = 0.0;
     double rate = 48000.0;
     /** "export", "decode" or "update": the panel shown open; empty for none. */
     juce::String panel;

@@ -30,6 +30,8 @@ EditorLayout EditorLayout::compute (int width, int height, int numLanes)
 
     l.waveAreaX = t (87) + t (16) + t (58) + t (50);
     l.waveAreaWidth = t (900);
+    // In the gap between the transport (which ends at 161) and the first lane.
+    l.loopBand = { l.waveAreaX, t (168), l.waveAreaWidth, t (26) };
 
     const auto nextLaneY = t (199) + numLanes * laneStep;
     const auto addY = nextLaneY + (t (58) - t (29)) / 2;

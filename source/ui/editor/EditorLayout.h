@@ -35,6 +35,8 @@ struct EditorLayout
     int letterWidth = 0;
     int waveAreaX = 0;
     int waveAreaWidth = 0;
+    /** Above the first lane, over the waveform area: the loop region's band. */
+    juce::Rectangle<int> loopBand;
     juce::Rectangle<int> addTrack;
     bool addTrackVisible = false;
     juce::Rectangle<int> countField;

@@ -36,6 +36,7 @@ QuillaneAudioProcessorEditor::QuillaneAudioProcessorEditor (QuillaneAudioProcess
     setUpTextField (countEditor, 2, "0123456789", [this] { commitCountEditor(); });
 
     wirePlayheadOverlay();
+    addAndMakeVisible (loopBand);
     addAndMakeVisible (playheadOverlay);
     addAndMakeVisible (infoOverlay);
     setInfoTexts();
@@ -154,6 +155,7 @@ void QuillaneAudioProcessorEditor::resized()
     waveAreaX = layout.waveAreaX;
     waveAreaWidth = layout.waveAreaWidth;
 
+    loopBand.setBounds (layout.loopBand);
     playheadOverlay.setBounds (layout.whole);
     playheadOverlay.toFront (false);
 

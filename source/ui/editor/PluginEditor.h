@@ -9,6 +9,7 @@
 #include "ui/theme/SimpleButton.h"
 #include "ui/views/InfoOverlay.h"
 #include "ui/views/LaneComponent.h"
+#include "ui/views/LoopBand.h"
 #include "ui/views/PlayheadOverlay.h"
 #include "ui/views/StatusOverlay.h"
 
@@ -126,6 +127,7 @@ public:
     UpdatePanel updatePanel;
     bool updateNoticeShown = false;
     PlayheadOverlay playheadOverlay;
+    LoopBand loopBand;
     InfoOverlay infoOverlay;
     std::vector<std::unique_ptr<LaneComponent>> lanes;
     juce::Rectangle<int> countFieldBounds;
@@ -179,6 +181,10 @@ private:
     int playheadBottomY() const;
     bool rowShowsTrack (int row) const;
     void seekToX (int x);
+    /** The loop region's span in the editor's x; empty for none. */
+    juce::Range<int> loopRangeX() const;
+    void setLoopBetweenX (int x1, int x2);
+    void clearLoop();
 
     /** Rebuilds the rows after a restore and shows its line; otherwise
         tells the session how many rows show, for the next save. */

@@ -34,6 +34,8 @@ juce::PopupMenu QuillaneAudioProcessorEditor::buildMainMenu()
     menu.addItem (revealItemId, "Reveal Exported Files");
     menu.addItem ("Play from Start", true, audioProcessor.session.playFromStart,
                   whileOpen ([] (QuillaneAudioProcessorEditor& e) { e.togglePlayFromStart(); }));
+    menu.addItem ("Clear Loop", audioProcessor.session.getLoop().isSet(), false,
+                  whileOpen ([] (QuillaneAudioProcessorEditor& e) { e.clearLoop(); }));
     menu.addItem (themeItemId, audioProcessor.lightMode ? "Dark Mode" : "Light Mode");
     menu.addItem ("Hide Info View", true, audioProcessor.hideInfo,
                   whileOpen ([] (QuillaneAudioProcessorEditor& e) { e.toggleHideInfo(); }));

@@ -1,5 +1,5 @@
-// The playhead line's four callbacks: where the line is, where it runs, and
-// seeking when it is dragged.
+// The playhead line's callbacks (where the line is, where it runs, seeking
+// when it is dragged) and the loop region's band.
 #include "ui/editor/PluginEditor.h"
 
 #include "ui/views/TimelineMapping.h"
@@ -10,6 +10,40 @@ void QuillaneAudioProcessorEditor::wirePlayheadOverlay()
     playheadOverlay.getTopY = [this] { return playheadTopY(); };
     playheadOverlay.getBottomY = [this] { return playheadBottomY(); };
     playheadOverlay.onSeek = [this] (int x) { seekToX (x); };
+    playheadOverlay.getLoopX = [this] { return loopRangeX(); };
+
+    loopBand.getRegionX = [this] { return loopRangeX() - loopBand.getX(); };
+    loopBand.onDragRegion = [this] (int x1, int x2) { setLoopBetweenX (x1 + loopBand.getX(), x2 + loopBand.getX()); };
+    loopBand.onClear = [this] { clearLoop(); };
+}
+
+juce::Range<int> QuillaneAudioProcessorEditor::loopRangeX() const
+{
+    const auto& session = audioProcessor.session;
+    const auto region = session.getLoop();
+    if (! region.isSet())
+        return {};
+    const auto length = session.getTimelineLengthSamples();
+    return { TimelineMapping::xForPosition (region.start, length, waveAreaX, waveAreaWidth),
+             TimelineMapping::xForPosition (region.end, length, waveAreaX, waveAreaWidth) };
+}
+
+void QuillaneAudioProcessorEditor::setLoopBetweenX (int x1, int x2)
+{
+    auto& session = audioProcessor.session;
+    const auto length = session.getTimelineLengthSamples();
+    const auto a = TimelineMapping::positionForX (juce::jmin (x1, x2), length, waveAreaX, waveAreaWidth);
+    const auto b = TimelineMapping::positionForX (juce::jmax (x1, x2), length, waveAreaX, waveAreaWidth);
+    if (a >= 0 && b >= 0)
+        session.setLoop (a, b);
+    playheadOverlay.repaint();
+}
+
+void QuillaneAudioProcessorEditor::clearLoop()
+{
+    audioProcessor.session.clearLoop();
+    loopBand.repaint();
+    playheadOverlay.repaint();
 }
 
 int QuillaneAudioProcessorEditor::playheadX() const

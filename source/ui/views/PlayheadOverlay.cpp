@@ -54,6 +54,11 @@ void PlayheadOverlay::paint (juce::Graphics& g)
         return;
     const auto top = topY();
     const auto bottom = bottomY();
+    if (const auto loop = getLoopX ? getLoopX() : juce::Range<int>(); ! loop.isEmpty())
+    {
+        g.setColour ((*qelCurrentTheme)[14].withAlpha (0.15f));
+        g.fillRect (loop.getStart(), top, loop.getLength(), juce::jmax (0, bottom - top));
+    }
     g.setColour ((*qelCurrentTheme)[14]);
     g.fillRect (px - 1, top, lineWidth, juce::jmax (0, bottom - top));
 }

@@ -34,6 +34,9 @@ public:
     std::function<int()> getPlayheadX;
     std::function<int()> getTopY;
     std::function<int()> getBottomY;
+    /** The loop region's span in the overlay's x, shown across the lanes;
+        empty for none. */
+    std::function<juce::Range<int>()> getLoopX;
     /** Seek to the timeline position under x. */
     std::function<void (int)> onSeek;
 

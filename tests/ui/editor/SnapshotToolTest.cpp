@@ -215,6 +215,16 @@ TEST (SnapshotTool, MatchStatusCountFieldAndPlayheadShowInThePicture)
             differing += r.image.getPixelAt (x, y) != plus.getPixelAt (x, y) ? 1 : 0;
     EXPECT_GT (differing, 20);
 
+    // A loop over the middle second: a bar in the band above the lanes, the
+    // lanes tinted beneath it and only there.
+    r = run ({ "--zoom", "2", "--loop", "0.5", "1.5" });
+    ASSERT_EQ (r.exitCode, 0) << r.output;
+    const auto bandY = 168 + 13;
+    EXPECT_EQ (r.image.getPixelAt (661, bandY).getARGB(), accent);
+    EXPECT_NE (r.image.getPixelAt (400, bandY).getARGB(), accent);
+    EXPECT_NE (r.image.getPixelAt (700, 199 + 10), plus.getPixelAt (700, 199 + 10));
+    EXPECT_EQ (r.image.getPixelAt (1000, 199 + 10), plus.getPixelAt (1000, 199 + 10));
+
     // A match needs two files; a playhead needs a number.
     const auto bad = [&] (const juce::StringArray& args) { return runSnapshot (out, args).exitCode; };
     out.deleteFile();
@@ -223,6 +233,8 @@ TEST (SnapshotTool, MatchStatusCountFieldAndPlayheadShowInThePicture)
     EXPECT_EQ (bad ({ "--playhead", "soon", tracks.paths[0] }), 2);
     EXPECT_EQ (bad ({ "--playhead", "-3", tracks.paths[0] }), 2);
     EXPECT_EQ (bad ({ "--playhead" }), 2);
+    EXPECT_EQ (bad ({ "--loop", "1.5", "0.5", tracks.paths[0] }), 2);
+    EXPECT_EQ (bad ({ "--loop", "1" }), 2);
     EXPECT_FALSE (out.exists());
 }
 

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "AbxRun.h"
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+/** The results file of a listening test: plain UTF-8 text, one record a line,
+    readable without Quillane (the format is in README.md), closed by a
+    SHA-256 over every byte before it. The checksum shows a log that was
+    edited or damaged after it was written; it is not a signature, since
+    anyone may compute one. Pure functions. */
+namespace ResultsLog
+{
+inline constexpr const char* firstLine = "quillane-results 1";
+
+struct Track
+{
+    char letter = 'A';
+    juce::String name;
+    juce::int64 bytes = 0;
+    double seconds = 0.0;
+    /** Lower-case hex of the file's SHA-256. */
+    juce::String sha256;
+    double lufs = 0.0;
+    double matchGainDb = 0.0;
+};
+
+struct Context
+{
+    juce::Time date;
+    juce::String version;
+    double sampleRate = 0.0;
+    std::vector<Track> tracks;
+    bool matchOn = false;
+    double targetLufs = 0.0;
+    /** Start and end in seconds, when a loop region was in force. */
+    std::optional<std::pair<double, double>> loop;
+};
+
+struct Rating
+{
+    char letter = 'A';
+    int score = 0;
+    juce::String note;
+};
+
+/** The log of a finished run: tracks A and B of the context are the pair. */
+std::string abxText (const Context& context, const AbxRun& run);
+
+std::string ratingsText (const Context& context, const std::vector<Rating>& ratings);
+
+/** Lower-case hex, or empty when the file cannot be read. */
+juce::String sha256OfFile (const juce::File& file);
+
+/** The p-value as the log writes it, so a check compares text with text. */
+juce::String formatPValue (double pValue);
+
+struct AudioToCheck
+{
+    juce::String shownName;
+    juce::File file;
+};
+
+struct Verification
+{
+    bool intact = false;
+    /** What was checked, a finding a line, in order. */
+    juce::StringArray findings;
+};
+
+/** Re-checks the checksum, re-computes the score and p-value from the trials
+    (or checks the ratings), and matches each audio file's SHA-256 against
+    the tracks. Intact only when every check passes. */
+Verification verify (const std::string& bytes, const std::vector<AudioToCheck>& audio);
+} // namespace ResultsLog
