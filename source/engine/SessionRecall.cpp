@@ -29,6 +29,11 @@ SessionState SessionRecall::capture (const Session& session)
     state.gainCeiling = session.gainCeiling.load();
     state.storedGainCeiling = session.storedGainCeiling.load();
     state.outputGain = session.masterGain.load();
+    if (const auto loop = session.getLoop(); loop.isSet() && session.hostSampleRate > 0.0)
+    {
+        state.loopStartSeconds = (double) loop.start / session.hostSampleRate;
+        state.loopEndSeconds = (double) loop.end / session.hostSampleRate;
+    }
     return state;
 }
 
@@ -107,6 +112,11 @@ juce::String SessionRecall::restore (Session& session, const SessionState& state
             session.blindOrder = state.blindOrder;
         session.blindMode = state.blindMode;
     }
+
+    // After the loads: the region is kept within the tracks that came back.
+    if (state.loopEndSeconds > state.loopStartSeconds && session.hostSampleRate > 0.0)
+        session.setLoop (std::llround (state.loopStartSeconds * session.hostSampleRate),
+                         std::llround (state.loopEndSeconds * session.hostSampleRate));
 
     const auto loaded = session.loadedFlags();
     if (state.selectedSlot >= 0 && loaded[(size_t) state.selectedSlot])

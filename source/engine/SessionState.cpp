@@ -122,7 +122,8 @@ bool SessionState::operator== (const SessionState& other) const
            && blindOrder == other.blindOrder && selectedSlot == other.selectedSlot
            && matchActive == other.matchActive && matchValid == other.matchValid
            && matchedLufs == other.matchedLufs && gainCeiling == other.gainCeiling
-           && storedGainCeiling == other.storedGainCeiling && outputGain == other.outputGain;
+           && storedGainCeiling == other.storedGainCeiling && outputGain == other.outputGain
+           && loopStartSeconds == other.loopStartSeconds && loopEndSeconds == other.loopEndSeconds;
 }
 
 juce::String SessionState::toXmlText() const
@@ -146,6 +147,11 @@ juce::String SessionState::toXmlText() const
     xml.setAttribute ("ceiling", exactText (gainCeiling));
     xml.setAttribute ("storedCeiling", exactText (storedGainCeiling));
     xml.setAttribute ("outputGain", exactText (outputGain));
+    if (loopEndSeconds > loopStartSeconds)
+    {
+        xml.setAttribute ("loopStart", exactText (loopStartSeconds));
+        xml.setAttribute ("loopEnd", exactText (loopEndSeconds));
+    }
     for (int i = 0; i < numSlots; ++i)
     {
         const auto& slot = slots[(size_t) i];
@@ -200,6 +206,9 @@ std::optional<SessionState> SessionState::fromBytes (const void* data, size_t si
     state.gainCeiling = read.number<float> ("ceiling", 0.0f, maxGain, 1.0f);
     state.storedGainCeiling = read.number<float> ("storedCeiling", 0.0f, maxGain, 1.0f);
     state.outputGain = read.number<float> ("outputGain", 0.0f, maxGain, 1.0f);
+    // A day: far past any track that fits in memory.
+    state.loopStartSeconds = read.number ("loopStart", 0.0, 86400.0, 0.0);
+    state.loopEndSeconds = read.number ("loopEnd", 0.0, 86400.0, 0.0);
 
     for (int i = 0; i < numSlots; ++i)
     {

@@ -43,6 +43,9 @@ struct SessionState
     float gainCeiling = 1.0f;
     float storedGainCeiling = 1.0f;
     float outputGain = 1.0f; // the master gain: the level the read-out lowers
+    /** The loop region in seconds; none while end <= start. Seconds, since the
+        host may run at another rate when the project opens again. */
+    double loopStartSeconds = 0.0, loopEndSeconds = 0.0;
 
     bool operator== (const SessionState&) const;
 

@@ -31,6 +31,7 @@ struct SavedComparison
         h.session.drawBlindOrder (42);
         h.session.selectSlot (2);
         h.session.shownRows = 5;
+        h.session.setLoop (12000, 36001);
     }
 
     /** Through the document, as a host would keep it. */
@@ -80,6 +81,8 @@ TEST (SessionRecall, ASavedComparisonComesBackWholeInAFreshSession)
     EXPECT_EQ (b.storedGainCeiling.load(), a.storedGainCeiling.load());
     EXPECT_EQ (b.masterGain.load(), a.masterGain.load());
     EXPECT_EQ (b.shownRows, 5);
+    EXPECT_EQ (b.getLoop().start, 12000);
+    EXPECT_EQ (b.getLoop().end, 36001);
 
     // What comes back saves as the same document.
     EXPECT_EQ (SessionRecall::capture (b).toXmlText(), SessionRecall::capture (a).toXmlText());
@@ -177,6 +180,8 @@ TEST (SessionStateDocument, EveryFieldReadsBackExactly)
     state.gainCeiling = 0.9f;
     state.storedGainCeiling = 0.9f;
     state.outputGain = 0.1f;
+    state.loopStartSeconds = 0.25;
+    state.loopEndSeconds = 1.0 / 3.0;
 
     const auto text = state.toXmlText();
     const auto back = SessionState::fromBytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
@@ -210,6 +215,8 @@ TEST (SessionStateDocument, DamagedUnknownAndOldStateGiveNothing)
         "<QUILLANE_SESSION version=\"1\" order=\"0,1,2,3,4,5,6,7,8,8\"/>", // no permutation
         "<QUILLANE_SESSION version=\"1\" order=\"0,1,2,3,4,5,6,7,8,10\"/>",
         "<QUILLANE_SESSION version=\"1\" selected=\"10\"/>",
+        "<QUILLANE_SESSION version=\"1\" loopStart=\"-1\" loopEnd=\"2\"/>",
+        "<QUILLANE_SESSION version=\"1\" loopStart=\"1\" loopEnd=\"1e300\"/>",
         "<QUILLANE_SESSION version=\"1\" outputGain=\"nan\"/>",
         "<QUILLANE_SESSION version=\"1\" outputGain=\"inf\"/>",
         "<QUILLANE_SESSION version=\"1\" outputGain=\"-1\"/>",
