@@ -102,6 +102,7 @@ void QuillaneAudioProcessor::readGlobalPreferences()
     }
     savedNullMode = xml->getBoolAttribute ("uiNullMode", savedNullMode);
     updateSeen = xml->getStringAttribute ("updateSeen", updateSeen);
+    lastExportFolder = xml->getStringAttribute ("exportFolder", lastExportFolder);
 }
 
 void QuillaneAudioProcessor::saveGlobalPreferences()
@@ -117,6 +118,7 @@ void QuillaneAudioProcessor::saveGlobalPreferences()
     xml.setAttribute ("uiZoom", (double) zoom); // written in the shortest form that reads back exactly
     xml.setAttribute ("uiNullMode", savedNullMode ? "1" : "0");
     xml.setAttribute ("updateSeen", updateSeen);
+    xml.setAttribute ("exportFolder", lastExportFolder);
     xml.writeTo (file);
 }
 

@@ -123,7 +123,8 @@ void QuillaneAudioProcessorEditor::openCountEditor()
 void QuillaneAudioProcessorEditor::openLufsEditor()
 {
     lufsEditor.setBounds (lufsFieldBounds);
-    lufsEditor.setText ({}, juce::dontSendNotification);
+    lufsEditor.setText (juce::String (shownLoudness(), 2), juce::dontSendNotification);
+    lufsTextWhenOpened = lufsEditor.getText();
     lufsEditor.setVisible (true);
     lufsEditor.toFront (false);
     lufsEditor.selectAll();

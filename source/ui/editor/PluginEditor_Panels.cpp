@@ -3,11 +3,17 @@
 // openPanel and closePanel; the export panel and the notice add what is theirs.
 #include "ui/editor/PluginEditor.h"
 
+#include "base/DisplayText.h"
+
 void QuillaneAudioProcessorEditor::wirePanels()
 {
     for (auto* panel : { static_cast<Panel*> (&exportPanel), static_cast<Panel*> (&decodePanel),
                          static_cast<Panel*> (&updatePanel) })
         panel->onClose = [this, panel] { closePanel (*panel); };
+    exportPanel.onExported = [this] (int count, const juce::File& folder) {
+        showMessage ("Exported " + juce::String (count) + (count == 1 ? " file to " : " files to ")
+                     + DisplayText::escape (folder.getFullPathName()));
+    };
 }
 
 void QuillaneAudioProcessorEditor::openPanel (Panel& panel)

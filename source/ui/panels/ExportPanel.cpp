@@ -105,7 +105,10 @@ void ExportPanel::refreshColours()
 
 void ExportPanel::doExport()
 {
+    const juce::File last (audioProcessor.lastExportFolder);
     PanelFileChooser::launch (chooser, *this, "Choose export folder", {},
+                              juce::File::isAbsolutePath (audioProcessor.lastExportFolder) && last.isDirectory() ? last
+                                                                                                            : juce::File(),
                               juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                               [this] (const juce::File& folder) { exportToFolder (folder); });
 }
@@ -114,6 +117,12 @@ void ExportPanel::exportToFolder (const juce::File& folder)
 {
     const auto result = ExportWriter::writeFiles (audioProcessor.session, trackOrder, nameField.getText(), folder);
     if (! result.written.empty() && folder.exists())
+    {
         SystemOpener::openFolder (folder);
+        audioProcessor.lastExportFolder = folder.getFullPathName();
+        audioProcessor.saveGlobalPreferences();
+    }
     close();
+    if (onExported)
+        onExported ((int) result.written.size(), folder);
 }

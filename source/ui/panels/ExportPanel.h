@@ -53,6 +53,8 @@ public:
     NameField nameField;
     SimpleButton exportButton { "Export" };
     std::unique_ptr<juce::FileChooser> chooser;
+    /** After an export: the number of files written and the folder. */
+    std::function<void (int, const juce::File&)> onExported;
 
 private:
     void paintContent (juce::Graphics&) override;
