@@ -69,7 +69,9 @@ void QelLook::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& 
         textColour = textColour.withAlpha ((juce::uint8) 0x80);
 
     g.setColour (background);
-    g.fillRect (area);
+    // Items span the whole menu width: in the light theme they stop short of
+    // the frame's sides.
+    g.fillRect (qelIsDarkTheme() ? area : area.reduced (1, 0));
     g.setColour (textColour);
     g.setFont (getPopupMenuFont());
     g.drawText (text, juce::Rectangle<float> (x + 20.0f, y, juce::jmax (0.0f, w - 35.0f), h),

@@ -174,5 +174,19 @@ TEST (QelLook, TheLightMenuHasAOnePixelFrameInTheTextColourAndTheDarkOneNone)
             EXPECT_EQ (image.getPixelAt (x, y), edge) << x << "," << y;
         EXPECT_EQ (image.getPixelAt (1, 1), (*palette)[0]);
         EXPECT_EQ (image.getPixelAt (60, 40), (*palette)[0]);
+
+        // An item spans the menu's width, highlighted or not, and leaves the frame's sides.
+        if (palette != &qelLight)
+            continue;
+        for (const auto highlighted : { false, true })
+        {
+            {
+                juce::Graphics g (image);
+                look.drawPopupMenuItem (g, { 0, 20, 120, 24 }, false, true, highlighted, false, false, "Reset", {},
+                                        nullptr, nullptr);
+            }
+            EXPECT_EQ (image.getPixelAt (0, 30), edge) << highlighted;
+            EXPECT_EQ (image.getPixelAt (119, 30), edge) << highlighted;
+        }
     }
 }
