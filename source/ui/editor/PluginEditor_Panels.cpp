@@ -3,17 +3,12 @@
 // openPanel and closePanel; the export panel and the notice add what is theirs.
 #include "ui/editor/PluginEditor.h"
 
-#include "base/DisplayText.h"
-
 void QuillaneAudioProcessorEditor::wirePanels()
 {
     for (auto* panel : { static_cast<Panel*> (&exportPanel), static_cast<Panel*> (&decodePanel),
                          static_cast<Panel*> (&updatePanel) })
         panel->onClose = [this, panel] { closePanel (*panel); };
-    exportPanel.onExported = [this] (int count, const juce::File& folder) {
-        showMessage ("Exported " + juce::String (count) + (count == 1 ? " file to " : " files to ")
-                     + DisplayText::escape (folder.getFullPathName()));
-    };
+    exportPanel.onExported = [this] (const juce::String& report) { showMessage (report); };
 }
 
 void QuillaneAudioProcessorEditor::openPanel (Panel& panel)

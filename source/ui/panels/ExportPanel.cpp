@@ -1,5 +1,6 @@
 #include "ui/panels/ExportPanel.h"
 
+#include "base/DisplayText.h"
 #include "ui/panels/SystemOpener.h"
 #include "export/ExportWriter.h"
 #include "ui/panels/PanelFileChooser.h"
@@ -123,6 +124,11 @@ void ExportPanel::exportToFolder (const juce::File& folder)
         audioProcessor.saveGlobalPreferences();
     }
     close();
-    if (onExported)
-        onExported ((int) result.written.size(), folder);
+    if (! onExported)
+        return;
+    if (! result.failed.empty())
+        onExported (DisplayText::escape (result.failed.front().getFileName()) + ": " + result.failureReasons.front());
+    else
+        onExported ("Exported " + juce::String ((int) result.written.size())
+                    + (result.written.size() == 1 ? " file to " : " files to ") + DisplayText::escape (folder.getFullPathName()));
 }

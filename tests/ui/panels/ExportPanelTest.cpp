@@ -179,6 +179,9 @@ TEST_F (ExportPanelTest, AFolderThatCannotBeWrittenGetsNothingAndIsNotOpened)
     EXPECT_FALSE (editor->exportPanel.isVisible()) << "the export completed, writing nothing";
     EXPECT_TRUE (opened.isEmpty());
     EXPECT_EQ (plainFile.loadFileAsString(), "not a folder");
+    // The line says what could not be written, never that it was.
+    EXPECT_TRUE (editor->infoOverlay.text.isNotEmpty());
+    EXPECT_FALSE (editor->infoOverlay.text.startsWith ("Exported")) << editor->infoOverlay.text;
 
     // A read-only folder: nothing is written unless this user may write anyway.
     const auto readOnly = h.temp.file ("readonly");
