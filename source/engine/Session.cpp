@@ -295,6 +295,10 @@ void Session::stop()
         cueSet = true;
     }
     playing = false;
+    // Play will start from the cue or from 0: the line goes there now. After
+    // playing is false, so a block still rendering cannot move it back.
+    if (playFromStart && ! cueSet.load())
+        playPosition = 0;
 }
 
 void Session::returnToStart()

@@ -215,6 +215,7 @@ void QuillaneAudioProcessor::readGlobalPreferences()
     }
     savedNullMode = xml->getBoolAttribute ("uiNullMode", savedNullMode);
     updateSeen = xml->getStringAttribute ("updateSeen", updateSeen);
+    lastExportFolder = xml->getStringAttribute ("exportFolder", lastExportFolder);
 }
 
 void QuillaneAudioProcessor::saveGlobalPreferences()
@@ -230,6 +231,7 @@ void QuillaneAudioProcessor::saveGlobalPreferences()
     xml.setAttribute ("uiZoom", (double) zoom); // written in the shortest form that reads back exactly
     xml.setAttribute ("uiNullMode", savedNullMode ? "1" : "0");
     xml.setAttribute ("updateSeen", updateSeen);
+    xml.setAttribute ("exportFolder", lastExportFolder);
     xml.writeTo (file);
 }
 

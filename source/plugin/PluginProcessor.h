@@ -82,6 +82,8 @@ public:
     bool hideWaveforms = true;
     float zoom = 1.0f;
     bool savedNullMode = false;
+    /** Where the last export went: the export's folder dialog starts there. */
+    juce::String lastExportFolder;
 
     //==============================================================================
     // Update check. Message thread.

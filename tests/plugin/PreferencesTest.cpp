@@ -55,13 +55,15 @@ TEST_F (Preferences, SavingCreatesTheFoldersAndWritesEveryAttributeInOrder)
         p.hideWaveforms = false;
         p.zoom = 1.25f;
         p.updateSeen = "1.0.7";
+        p.lastExportFolder = "/home/x/Mixes <final> & \"more\"";
         p.saveGlobalPreferences();
     }
     const auto xml = juce::parseXML (prefsFile());
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "PREFERENCES");
-    const juce::StringArray expectedNames { "uiLightMode", "uiHideInfo", "uiShowWaveforms", "uiZoom", "uiNullMode", "updateSeen" };
-    const juce::StringArray expectedValues { "0", "1", "1", "1.25", "0", "1.0.7" };
+    const juce::StringArray expectedNames { "uiLightMode", "uiHideInfo", "uiShowWaveforms", "uiZoom", "uiNullMode", "updateSeen",
+                                          "exportFolder" };
+    const juce::StringArray expectedValues { "0", "1", "1", "1.25", "0", "1.0.7", "/home/x/Mixes <final> & \"more\"" };
     ASSERT_EQ (xml->getNumAttributes(), expectedNames.size());
     for (int i = 0; i < expectedNames.size(); ++i)
     {
@@ -75,6 +77,7 @@ TEST_F (Preferences, SavingCreatesTheFoldersAndWritesEveryAttributeInOrder)
     EXPECT_FALSE (reread.hideWaveforms);
     EXPECT_EQ (reread.zoom, 1.25f);
     EXPECT_EQ (reread.updateSeen, "1.0.7");
+    EXPECT_EQ (reread.lastExportFolder, "/home/x/Mixes <final> & \"more\"");
 }
 
 TEST_F (Preferences, EmptyUpdateSeenIsWrittenAsAnEmptyAttribute)

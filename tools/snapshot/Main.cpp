@@ -11,7 +11,7 @@ namespace
 {
 /** Enough 33 ms timer ticks for the window to copy the processor's state. */
 constexpr int settleMs = 8 * QuillaneAudioProcessorEditor::timerPeriodMs;
-/** Well inside the status box's hold of nine ticks. */
+/** Well inside the status box's hold. */
 constexpr int pollMs = 5;
 constexpr int matchTimeoutMs = 120000;
 
@@ -53,6 +53,11 @@ public:
         }
         editor.reset (dynamic_cast<QuillaneAudioProcessorEditor*> (processor.createEditorIfNeeded()));
         editor->setVisible (true);
+        if (! applyLoadOptions())
+        {
+            finish (1);
+            return;
+        }
         applyEditorOptions();
         juce::Timer::callAfterDelay (settleMs, [this] {
             if (options.match)
@@ -108,6 +113,32 @@ private:
             }
         }
         return allLoaded;
+    }
+
+    /** Clearing and the refused load, through the lanes' own callbacks. */
+    bool applyLoadOptions()
+    {
+        if (options.clearRow >= 0)
+        {
+            if (options.clearRow >= (int) editor->lanes.size())
+            {
+                std::cerr << "quillane-snapshot: no row " << options.clearRow << " to clear\n";
+                return false;
+            }
+            editor->lanes[(size_t) options.clearRow]->onClear (options.clearRow);
+        }
+        if (options.refusedFile != juce::File())
+        {
+            const auto loadedBefore = processor.session.countLoadedSlots();
+            editor->lanes.front()->onFilesChosen ({ options.refusedFile });
+            if (processor.session.countLoadedSlots() != loadedBefore)
+            {
+                std::cerr << "quillane-snapshot: " << options.refusedFile.getFullPathName()
+                          << " loaded: nothing was refused\n";
+                return false;
+            }
+        }
+        return true;
     }
 
     void applyEditorOptions()

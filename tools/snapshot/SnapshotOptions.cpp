@@ -7,8 +7,8 @@ const char* SnapshotOptions::usage()
     return "usage: quillane-snapshot --out FILE.png [--zoom Z] [--dark] [--blind] [--show-waveforms]\n"
            "                         [--select ROW] [--rate HZ] [--match] [--status] [--count-field]\n"
            "                         [--playhead SECONDS] [--loop START END] [--panel export|decode|update]\n"
-           "                         [--decode-file FILE] [--menu] [--save-state FILE]\n"
-           "                         [--restore-state FILE] [AUDIO FILE...]\n"
+           "                         [--decode-file FILE] [--menu] [--clear ROW] [--refused FILE]\n"
+           "                         [--save-state FILE] [--restore-state FILE] [AUDIO FILE...]\n"
            "  Loads the audio files into rows A, B, C ... (at most ten), applies the options,\n"
            "  lets the window's timer run a few ticks and writes the window as a PNG file.\n"
            "  ROW is a letter A-J or a row number 0-9.\n"
@@ -19,9 +19,11 @@ const char* SnapshotOptions::usage()
            "  --panel opens a panel: the export panel (blind mode is switched on for it), the\n"
            "  decoding panel (showing the name stored in the --decode-file FILE when given) or\n"
            "  the update notice for version 1.0.7. --menu draws the main menu open below the\n"
-           "  title; the picture grows to hold it. --save-state writes the plug-in's state as\n"
-           "  a host saves it when the picture is taken; --restore-state gives it one as a\n"
-           "  host opening a project does, and the picture shows the restored window.\n";
+           "  title; the picture grows to hold it. --clear clears the row's track as its \"x\"\n"
+           "  does; --refused loads FILE into the next free row, where the loader must refuse it\n"
+           "  (the grey lane and the reason in the info line). --save-state writes the plug-in's\n"
+           "  state as a host saves it when the picture is taken; --restore-state gives it one\n"
+           "  as a host opening a project does, and the picture shows the restored window.\n";
 }
 
 namespace
@@ -60,7 +62,8 @@ std::optional<SnapshotOptions> SnapshotOptions::parse (const juce::StringArray& 
         const auto& arg = args[i];
         const auto needsValue = arg == "--out" || arg == "--zoom" || arg == "--select" || arg == "--rate"
                                 || arg == "--playhead" || arg == "--panel" || arg == "--decode-file"
-                                || arg == "--save-state" || arg == "--restore-state";
+                                || arg == "--save-state" || arg == "--restore-state" || arg == "--clear"
+                                || arg == "--refused";
         if (needsValue && i + 1 >= args.size())
         {
             error = arg + " needs a value";
@@ -94,6 +97,16 @@ std::optional<SnapshotOptions> SnapshotOptions::parse (const juce::StringArray& 
             options.saveState = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
         else if (arg == "--restore-state")
             options.restoreState = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
+        else if (arg == "--refused")
+            options.refusedFile = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
+        else if (arg == "--clear")
+        {
+            if (! parseRow (args[++i], options.clearRow))
+            {
+                error = "--clear wants a row letter A-J or a number 0-9";
+                return std::nullopt;
+            }
+        }
         else if (arg == "--menu")
             options.menu = true;
         else if (arg == "--dark")
@@ -163,7 +176,7 @@ std::optional<SnapshotOptions> SnapshotOptions::parse (const juce::StringArray& 
         error = "--decode-file needs --panel decode";
         return std::nullopt;
     }
-    if (options.audioFiles.size() > quillane::numRows)
+    if (options.audioFiles.size() + (options.refusedFile != juce::File() ? 1 : 0) > quillane::numRows)
     {
         error = "at most ten audio files";
         return std::nullopt;

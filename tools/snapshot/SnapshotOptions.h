@@ -13,6 +13,11 @@ struct SnapshotOptions
     bool blind = false;
     bool showWaveforms = false;
     int selectRow = -1;
+    /** The row cleared with its "x" after loading; -1 for none. */
+    int clearRow = -1;
+    /** A file loaded into the next free row that the loader refuses: the picture
+        shows its grey lane and the reason in the info line. */
+    juce::File refusedFile;
     /** Runs the loudness match through the real worker before the picture. */
     bool match = false;
     /** Takes the picture while the status box shows the match's result. */

@@ -228,6 +228,7 @@ void QuillaneAudioProcessorEditor::refreshAllColours()
                                                                    : p[1].withAlpha ((juce::uint8) 0x33));
         field->setColour (juce::TextEditor::focusedOutlineColourId, juce::Colours::transparentBlack);
         field->setColour (juce::TextEditor::highlightedTextColourId, p[1]);
+        field->setColour (juce::CaretComponent::caretColourId, p[1]);
         field->applyColourToAllText (p[1]);
     }
 
@@ -474,7 +475,12 @@ void QuillaneAudioProcessorEditor::showRefusedLoad (int row, const juce::File& f
 {
     if (row >= 0 && row < (int) lanes.size())
         lanes[(size_t) row]->flashRefusal();
-    infoOverlay.text = DisplayText::escape (file.getFileName()) + ": " + whyNot;
+    showMessage (DisplayText::escape (file.getFileName()) + ": " + whyNot);
+}
+
+void QuillaneAudioProcessorEditor::showMessage (const juce::String& text)
+{
+    infoOverlay.text = text;
     infoOverlay.repaint();
     refusalTicks = refusalHoldTicks;
 }
@@ -570,6 +576,11 @@ bool QuillaneAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::
 {
     if (key.getKeyCode() != juce::KeyPress::spaceKey || key.getModifiers().isAnyModifierKeyDown())
         return false;
+    // A panel covers the transport: what is typed belongs to the panel.
+    for (const auto* panel : { static_cast<const Panel*> (&exportPanel), static_cast<const Panel*> (&decodePanel),
+                               static_cast<const Panel*> (&updatePanel) })
+        if (panel->isVisible())
+            return false;
 
     if (audioProcessor.session.playing.load())
         audioProcessor.session.stop();

@@ -102,7 +102,7 @@ public:
     /** A restored session's line: long enough to be read while a project opens. */
     static constexpr int recallNoticeTicks = 10000 / timerPeriodMs;
     /** Timer ticks the status box stays after a job ends or is refused. */
-    static constexpr int statusHoldTicksAfterJob = 9;
+    static constexpr int statusHoldTicksAfterJob = 2000 / timerPeriodMs;
     /** Vertical pixels a press in the read-out must move to be a drag. */
     static constexpr int lufsDragThreshold = 3;
     static const juce::String laneSelectorInfo;
@@ -138,11 +138,13 @@ public:
     int lufsDragStartY = 0;
     double lufsDragStartValue = 0.0;
     bool lufsDragMoved = false;
+    /** The value the target field opened with: Return on it unchanged keeps the exact level. */
+    juce::String lufsTextWhenOpened;
     int statusHoldTicks = 0;
     int heightBeforePanel = 0;
     juce::String hoverInfoText;
     int hoverTicks = 0;
-    /** Ticks the last refused file's reason stays in the info line. */
+    /** Ticks the last message (a refused file's reason ...) stays in the info line. */
     int refusalTicks = 0;
     /** The processor's restores this editor has shown. */
     int restoresShown = 0;
@@ -198,6 +200,8 @@ private:
     void loadFilesIntoFreeRows (const juce::Array<juce::File>& files);
     void clearRow (int row);
     void showRefusedLoad (int row, const juce::File& file, const juce::String& whyNot);
+    /** A message in the info line, held like a refusal's reason. */
+    void showMessage (const juce::String& text);
     void selectRow (int row);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillaneAudioProcessorEditor)

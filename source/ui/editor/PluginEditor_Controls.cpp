@@ -184,8 +184,15 @@ void QuillaneAudioProcessorEditor::commitLufsEditor()
     // The field's focus loss may arrive after a click elsewhere has been handled;
     // if that click switched the match off, a target no longer means anything
     // and must not lower the unmatched output unseen.
-    if (text.isNotEmpty() && audioProcessor.session.matchActive.load())
-        setMasterGainForTarget (text.getDoubleValue());
+    if (text.isNotEmpty() && text != lufsTextWhenOpened && audioProcessor.session.matchActive.load())
+    {
+        const auto target = text.getDoubleValue();
+        setMasterGainForTarget (target);
+        const auto highest = audioProcessor.session.matchedLufs.load();
+        if (target > highest + 0.005)
+            showMessage (juce::String (target, 2) + " LUFS is above the ceiling: the loudest peak allows at most "
+                         + juce::String (highest, 2) + " LUFS");
+    }
 
     lufsEditor.setVisible (false);
     repaint();

@@ -40,11 +40,14 @@ void QuillaneAudioProcessorEditor::paint (juce::Graphics& g)
                         juce::Justification::centred, false);
     }
 
-    if (addTrackButton.isVisible() && ! countEditor.isVisible())
+    if (! countEditor.isVisible())
     {
+        // At ten rows nothing more can be added, but the field must stay to
+        // take rows away: it shows the count in place of the "+".
         const auto c = countFieldBounds;
-        g.drawText ("+", juce::Rectangle<int> (c.getX() + c.getWidth() / 4, c.getY(), c.getWidth() - c.getWidth() / 4,
-                                               c.getHeight()),
+        const auto text = addTrackButton.isVisible() ? juce::String ("+") : juce::String ((int) lanes.size());
+        g.drawText (text, juce::Rectangle<int> (c.getX() + c.getWidth() / 4, c.getY(), c.getWidth() - c.getWidth() / 4,
+                                                c.getHeight()),
                     juce::Justification::centred, false);
     }
 }
@@ -74,7 +77,7 @@ void QuillaneAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
         return;
     }
 
-    if (addTrackButton.isVisible() && ! countEditor.isVisible() && countFieldBounds.contains (position))
+    if (! countEditor.isVisible() && countFieldBounds.contains (position))
         openCountEditor();
 }
 
@@ -120,7 +123,8 @@ void QuillaneAudioProcessorEditor::openCountEditor()
 void QuillaneAudioProcessorEditor::openLufsEditor()
 {
     lufsEditor.setBounds (lufsFieldBounds);
-    lufsEditor.setText ({}, juce::dontSendNotification);
+    lufsEditor.setText (juce::String (shownLoudness(), 2), juce::dontSendNotification);
+    lufsTextWhenOpened = lufsEditor.getText();
     lufsEditor.setVisible (true);
     lufsEditor.toFront (false);
     lufsEditor.selectAll();

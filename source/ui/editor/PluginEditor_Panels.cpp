@@ -8,6 +8,7 @@ void QuillaneAudioProcessorEditor::wirePanels()
     for (auto* panel : { static_cast<Panel*> (&exportPanel), static_cast<Panel*> (&decodePanel),
                          static_cast<Panel*> (&updatePanel) })
         panel->onClose = [this, panel] { closePanel (*panel); };
+    exportPanel.onExported = [this] (const juce::String& report) { showMessage (report); };
 }
 
 void QuillaneAudioProcessorEditor::openPanel (Panel& panel)

@@ -77,7 +77,7 @@ void DecodePanel::mouseDown (const juce::MouseEvent& e)
 
 void DecodePanel::chooseFile()
 {
-    PanelFileChooser::launch (chooser, *this, "Select an exported file", "*.wav",
+    PanelFileChooser::launch (chooser, *this, "Select an exported file", "*.wav", juce::File(),
                               juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                               [this] (const juce::File& file) { decodeFile (file); });
 }

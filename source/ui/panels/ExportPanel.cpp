@@ -1,5 +1,6 @@
 #include "ui/panels/ExportPanel.h"
 
+#include "base/DisplayText.h"
 #include "ui/panels/SystemOpener.h"
 #include "export/ExportWriter.h"
 #include "ui/panels/PanelFileChooser.h"
@@ -105,7 +106,10 @@ void ExportPanel::refreshColours()
 
 void ExportPanel::doExport()
 {
+    const juce::File last (audioProcessor.lastExportFolder);
     PanelFileChooser::launch (chooser, *this, "Choose export folder", {},
+                              juce::File::isAbsolutePath (audioProcessor.lastExportFolder) && last.isDirectory() ? last
+                                                                                                            : juce::File(),
                               juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                               [this] (const juce::File& folder) { exportToFolder (folder); });
 }
@@ -114,6 +118,17 @@ void ExportPanel::exportToFolder (const juce::File& folder)
 {
     const auto result = ExportWriter::writeFiles (audioProcessor.session, trackOrder, nameField.getText(), folder);
     if (! result.written.empty() && folder.exists())
+    {
         SystemOpener::openFolder (folder);
+        audioProcessor.lastExportFolder = folder.getFullPathName();
+        audioProcessor.saveGlobalPreferences();
+    }
     close();
+    if (! onExported)
+        return;
+    if (! result.failed.empty())
+        onExported (DisplayText::escape (result.failed.front().getFileName()) + ": " + result.failureReasons.front());
+    else
+        onExported ("Exported " + juce::String ((int) result.written.size())
+                    + (result.written.size() == 1 ? " file to " : " files to ") + DisplayText::escape (folder.getFullPathName()));
 }

@@ -53,6 +53,9 @@ public:
     NameField nameField;
     SimpleButton exportButton { "Export" };
     std::unique_ptr<juce::FileChooser> chooser;
+    /** After an export, what the window says of it: where the files went, or
+        the first file that could not be written and why. */
+    std::function<void (const juce::String&)> onExported;
 
 private:
     void paintContent (juce::Graphics&) override;

@@ -1,12 +1,13 @@
 #include "ui/panels/PanelFileChooser.h"
 
-std::function<juce::File (const juce::String&, const juce::String&, int)> PanelFileChooser::answerForTests;
+std::function<juce::File (const juce::String&, const juce::String&, int, const juce::File&)>
+    PanelFileChooser::answerForTests;
 
 void PanelFileChooser::launch (std::unique_ptr<juce::FileChooser>& holder, juce::Component& owner,
-                               const juce::String& title, const juce::String& pattern, int flags,
-                               std::function<void (const juce::File&)> onChosen)
+                               const juce::String& title, const juce::String& pattern, const juce::File& startIn,
+                               int flags, std::function<void (const juce::File&)> onChosen)
 {
-    holder = std::make_unique<juce::FileChooser> (title, juce::File(), pattern);
+    holder = std::make_unique<juce::FileChooser> (title, startIn, pattern);
     juce::Component::SafePointer<juce::Component> safeOwner (&owner);
     auto deliver = [safeOwner, onChosen = std::move (onChosen)] (const juce::File& chosen) {
         if (safeOwner != nullptr && chosen != juce::File())
@@ -15,7 +16,7 @@ void PanelFileChooser::launch (std::unique_ptr<juce::FileChooser>& holder, juce:
 
     if (answerForTests)
     {
-        const auto answer = answerForTests (title, pattern, flags);
+        const auto answer = answerForTests (title, pattern, flags, startIn);
         juce::MessageManager::callAsync ([deliver, answer] { deliver (answer); });
         return;
     }

@@ -20,6 +20,7 @@ void QelLook::applyTheme()
     setColour (juce::TextEditor::backgroundColourId, p[9]);
     setColour (juce::TextEditor::outlineColourId, p[10]);
     setColour (juce::TextEditor::highlightColourId, p[1].withAlpha ((juce::uint8) 0x33));
+    setColour (juce::CaretComponent::caretColourId, p[1]);
     setColour (juce::PopupMenu::backgroundColourId, p[0]);
     setColour (juce::PopupMenu::textColourId, p[1]);
     setColour (juce::PopupMenu::highlightedBackgroundColourId, p[1]);
@@ -31,9 +32,15 @@ juce::Typeface::Ptr QelLook::getTypefaceForFont (const juce::Font&)
     return typeface;
 }
 
-void QelLook::drawPopupMenuBackground (juce::Graphics& g, int, int)
+void QelLook::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
     g.fillAll ((*qelCurrentTheme)[0]);
+    // On the light lanes the menu's background would blend in without an edge.
+    if (! qelIsDarkTheme())
+    {
+        g.setColour ((*qelCurrentTheme)[1]);
+        g.drawRect (0, 0, width, height, 1);
+    }
 }
 
 void QelLook::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area, bool isSeparator,
@@ -62,7 +69,9 @@ void QelLook::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& 
         textColour = textColour.withAlpha ((juce::uint8) 0x80);
 
     g.setColour (background);
-    g.fillRect (area);
+    // Items span the whole menu width: in the light theme they stop short of
+    // the frame's sides.
+    g.fillRect (qelIsDarkTheme() ? area : area.reduced (1, 0));
     g.setColour (textColour);
     g.setFont (getPopupMenuFont());
     g.drawText (text, juce::Rectangle<float> (x + 20.0f, y, juce::jmax (0.0f, w - 35.0f), h),

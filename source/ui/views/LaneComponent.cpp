@@ -11,19 +11,13 @@ constexpr float letterHeight = 36.0f;
 } // namespace
 
 const juce::String LaneComponent::dialogTitle { "Select audio files" };
-const juce::String LaneComponent::dialogPatterns { "*.wav;*.aif;*.aiff;*.flac;*.mp3" };
+// JUCE's chooser takes one filter: the audio extensions lead it, and the final
+// "*" shows every other file too, since the loader knows audio by its content.
+const juce::String LaneComponent::dialogPatterns { "*.wav;*.wave;*.aif;*.aiff;*.aifc;*.flac;*.ogg;*.oga;*.mp3;*" };
 
 LaneComponent::LaneComponent (int rowIndex) : row (rowIndex) {}
 
 LaneComponent::~LaneComponent() = default;
-
-bool LaneComponent::hasAudioExtension (const juce::String& path)
-{
-    for (auto* extension : { ".wav", ".aif", ".aiff", ".flac", ".mp3" })
-        if (path.endsWithIgnoreCase (extension))
-            return true;
-    return false;
-}
 
 float LaneComponent::designScale() const
 {
@@ -247,10 +241,8 @@ void LaneComponent::handleDialogResults (const juce::Array<juce::File>& results)
 //==============================================================================
 bool LaneComponent::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    for (const auto& path : files)
-        if (hasAudioExtension (path))
-            return true;
-    return false;
+    // Any file: the loader tells audio by its content and says why it refuses.
+    return ! files.isEmpty();
 }
 
 void LaneComponent::filesDropped (const juce::StringArray& files, int, int)
@@ -262,7 +254,7 @@ void LaneComponent::filesDropped (const juce::StringArray& files, int, int)
         if (! juce::File::isAbsolutePath (path))
             continue;
         const juce::File file (path);
-        if (file.existsAsFile() && isInterestedInFileDrag (juce::StringArray (path)))
+        if (file.existsAsFile())
             kept.add (file);
     }
 

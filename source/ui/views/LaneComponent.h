@@ -24,12 +24,10 @@ public:
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
 
-    /** Title and pattern of the file dialog. */
+    /** Title and pattern of the file dialog: the audio extensions first,
+        then every file. */
     static const juce::String dialogTitle;
     static const juce::String dialogPatterns;
-
-    /** Whether a path ends in one of the audio extensions, ignoring case. */
-    static bool hasAudioExtension (const juce::String& path);
 
     /** What the dialog's results turn into: nothing, one existing file for
         onFileChosen, or two or more files as they are for onFilesChosen. */

@@ -1,4 +1,5 @@
 #include "EditorHarness.h"
+#include "ExternalPrograms.h"
 #include "ui/editor/EditorLayout.h"
 
 namespace
@@ -98,24 +99,18 @@ TEST (LaneWiring, DroppingFilesNeverShrinksATallerWindow)
     EXPECT_EQ (e.addTrackButton.getY(), 99 + 3 * 40 + 7);
 }
 
-TEST (LaneWiring, BadDropsLoadNothingAndKeepEverything)
+TEST (LaneWiring, DropsOfNoFileLoadNothingAndKeepEverything)
 {
     EditorHarness h;
     h.processor.session.loadFileIntoSlot (0, h.writeTrack ("kept.wav", 0.1));
     auto& e = h.openEditor();
     const auto folder = h.temp.file ("folder.wav");
     folder.createDirectory();
-    const auto ogg = h.temp.file ("track.ogg");
-    fixtures::writeAudioFile (ogg, fixtures::makeSine (1, 4800, 48000.0, 440.0, 0.5), 48000.0, "Ogg");
-    const auto notAudio = h.temp.file ("notes.wav");
-    notAudio.replaceWithText ("not audio at all");
 
     const juce::StringArray drops[] = {
         { folder.getFullPathName() },
         { h.temp.file ("missing.wav").getFullPathName() },
-        { ogg.getFullPathName() },
-        { folder.getFullPathName(), ogg.getFullPathName(), h.temp.file ("gone.flac").getFullPathName() },
-        { notAudio.getFullPathName() },
+        { folder.getFullPathName(), h.temp.file ("gone.flac").getFullPathName() },
     };
     for (const auto& paths : drops)
     {
@@ -124,31 +119,40 @@ TEST (LaneWiring, BadDropsLoadNothingAndKeepEverything)
         EXPECT_EQ (h.processor.session.slots[0].fileName, "kept.wav") << paths.joinIntoString (", ");
         EXPECT_FALSE (h.processor.session.slots[1].loaded) << paths.joinIntoString (", ");
         EXPECT_EQ (e.lanes.size(), 2u);
+        EXPECT_TRUE (e.infoOverlay.text.isEmpty());
     }
 }
 
-TEST (LaneWiring, TwentyFilesWithUpperCaseAndForeignNamesFillTheFreeRowsInOrder)
+TEST (LaneWiring, DroppedFilesLoadByTheirContentWhateverTheirName)
 {
     EditorHarness h;
     auto& e = h.openEditor();
-    juce::StringArray paths;
-    juce::StringArray expectedNames;
-    for (int i = 0; i < 20; ++i)
-    {
-        // Every fourth is an Ogg file (skipped), every fifth has an upper-case extension.
-        const auto name = "t" + juce::String (i).paddedLeft ('0', 2) + (i % 4 == 3 ? ".ogg" : (i % 5 == 0 ? ".WAV" : ".wav"));
-        const auto file = h.temp.file (name);
-        fixtures::writeAudioFile (file, fixtures::makeSine (1, 2400, 48000.0, 440.0, 0.5), 48000.0,
-                                  name.endsWith (".ogg") ? "Ogg" : "WAV");
-        paths.add (file.getFullPathName());
-        if (! name.endsWith (".ogg"))
-            expectedNames.add (name);
-    }
-    gui::dropFiles (*e.lanes[0], trackBoxPoint (*e.lanes[0]), paths);
-    ASSERT_EQ (e.lanes.size(), 10u);
-    EXPECT_FALSE (e.addTrackButton.isVisible());
-    for (int slot = 0; slot < 10; ++slot)
-        EXPECT_EQ (h.processor.session.slots[(size_t) slot].fileName, expectedNames[slot]);
+    h.tick();
+    const auto path = [] (const juce::File& f) { return f.getFullPathName(); };
+    const auto ogg = h.temp.file ("take.ogg");
+    ASSERT_TRUE (fixtures::runTool ({ "sox", "-n", "-r", "48000", "-c", "2", path (ogg), "synth", "0.3", "sine", "440" }));
+    // sox names the format by the extension; then the extension goes.
+    const auto named = h.temp.file ("bare.wav");
+    ASSERT_TRUE (fixtures::runTool ({ "sox", "-n", "-r", "48000", "-c", "2", "-b", "16", path (named), "synth", "0.3",
+                                      "sine", "440" }));
+    const auto bare = h.temp.file ("bare");
+    ASSERT_TRUE (named.moveFileTo (bare));
+
+    gui::dropFiles (*e.lanes[0], trackBoxPoint (*e.lanes[0]), { path (ogg) });
+    gui::dropFiles (*e.lanes[1], trackBoxPoint (*e.lanes[1]), { path (bare) });
+    EXPECT_EQ (h.processor.session.slots[0].fileName, "take.ogg");
+    EXPECT_EQ (h.processor.session.slots[1].fileName, "bare");
+    EXPECT_EQ (h.processor.session.slots[0].buffer.getNumSamples(), 14400);
+    EXPECT_EQ (h.processor.session.slots[1].buffer.getNumSamples(), 14400);
+    EXPECT_TRUE (e.infoOverlay.text.isEmpty());
+
+    // A file that is no audio is taken too, and the loader refuses it aloud.
+    const auto notes = h.temp.file ("notes.txt");
+    notes.replaceWithText ("not audio at all");
+    gui::dropFiles (*e.lanes[1], trackBoxPoint (*e.lanes[1]), { path (notes) });
+    EXPECT_EQ (h.processor.session.slots[1].fileName, "bare");
+    EXPECT_TRUE (e.infoOverlay.text.startsWith ("notes.txt: ")) << e.infoOverlay.text;
+    EXPECT_GT (e.lanes[1]->refusalFlashTicks, 0);
 }
 
 TEST (LaneWiring, ClickingClearsInTheClearAreaAndSelectsElsewhere)

@@ -24,6 +24,10 @@ struct MatchedEditor
     QuillaneAudioProcessorEditor& e() { return *h.editor; }
     float ceiling() const { return h.processor.session.gainCeiling.load(); }
     double matchedLufs() const { return h.processor.session.matchedLufs.load(); }
+    double shown() const
+    {
+        return LoudnessTarget::shownLoudness (matchedLufs(), h.processor.session.masterGain.load(), ceiling());
+    }
 
     /** Press and release on the read-out, moving dy pixels between them. */
     void pressReadOut (int dy)
@@ -37,7 +41,7 @@ struct MatchedEditor
     {
         pressReadOut (0);
         ASSERT_TRUE (e().lufsEditor.isVisible());
-        ASSERT_TRUE (e().lufsEditor.getText().isEmpty());
+        ASSERT_EQ (e().lufsEditor.getText(), juce::String (shown(), 2));
         gui::typeText (e(), text);
         gui::pressKey (e(), finish);
         ASSERT_TRUE (gui::pumpUntil ([this] { return ! e().lufsEditor.isVisible(); }, 2000)) << text;
@@ -91,7 +95,7 @@ TEST (LoudnessControls, TheMatchButtonMeasuresThenSwitchesOffThenBackOnFromTheSt
     EXPECT_LE (m.renderedPeak(), ceilingAmplitude * 1.0001f);
 }
 
-TEST (LoudnessControls, TheStatusBoxShowsTheJobAndItsResultForNineMoreTicks)
+TEST (LoudnessControls, TheStatusBoxShowsTheJobAndHoldsItsResultTwoSeconds)
 {
     EditorHarness h;
     h.loadTrack (0, 1.0, 0.5);
@@ -102,10 +106,11 @@ TEST (LoudnessControls, TheStatusBoxShowsTheJobAndItsResultForNineMoreTicks)
     EXPECT_TRUE (e.statusOverlay.isVisible());
     EXPECT_EQ (StatusOverlay::messageFor (h.processor.session.analysisStatus.load(), h.processor.session.matchedLufs.load()),
                "Matched " + juce::String (h.processor.session.matchedLufs.load(), 2) + " LUFS");
-    for (int tick = 1; tick <= 9; ++tick)
+    const auto twoSeconds = 2000 / QuillaneAudioProcessorEditor::timerPeriodMs;
+    for (int tick = 1; tick <= twoSeconds; ++tick)
     {
         h.tick();
-        EXPECT_TRUE (e.statusOverlay.isVisible()) << tick;
+        ASSERT_TRUE (e.statusOverlay.isVisible()) << tick;
     }
     h.tick();
     EXPECT_FALSE (e.statusOverlay.isVisible());
@@ -123,7 +128,7 @@ TEST (LoudnessControls, TheStatusBoxShowsTheJobAndItsResultForNineMoreTicks)
     h.processor.session.analysisStatus = Session::NeedTwoFiles;
     e.statusHoldTicks = QuillaneAudioProcessorEditor::statusHoldTicksAfterJob;
     e.statusOverlay.setVisible (true);
-    h.tick (9);
+    h.tick (twoSeconds);
     EXPECT_TRUE (e.statusOverlay.isVisible());
     h.tick();
     EXPECT_FALSE (e.statusOverlay.isVisible());
@@ -143,9 +148,14 @@ TEST (LoudnessControls, TypedTargetsBelowLowerTheOutputAndAboveStopAtTheCeiling)
     EXPECT_NEAR (LoudnessTarget::shownLoudness (matched, m.h.processor.session.masterGain.load(), ceiling),
                  below.getDoubleValue(), 0.001);
 
+    EXPECT_TRUE (m.e().infoOverlay.text.isEmpty());
+
+    // Above the ceiling the value shown differs from the one typed: the line says why.
     m.typeTarget (juce::String (matched + 5.0, 2));
     EXPECT_EQ (m.h.processor.session.masterGain.load(), ceiling);
     EXPECT_LE (m.renderedPeak(), ceilingAmplitude * 1.0001f);
+    EXPECT_EQ (m.e().infoOverlay.text, juce::String (matched + 5.0, 2) + " LUFS is above the ceiling: the loudest peak "
+                                       "allows at most " + juce::String (matched, 2) + " LUFS");
 
     // Escape keeps the level.
     m.typeTarget (below);
@@ -314,4 +324,28 @@ TEST (LoudnessControls, FocusLossAppliesTheTypedTarget)
     ASSERT_TRUE (gui::pumpUntil ([&m] { return ! m.e().lufsEditor.isVisible(); }, 2000));
     EXPECT_NEAR (LoudnessTarget::shownLoudness (m.matchedLufs(), m.h.processor.session.masterGain.load(), m.ceiling()),
                  target.getDoubleValue(), 0.001);
+}
+
+TEST (LoudnessControls, TheTargetFieldOpensOnTheCurrentValueWithTheThemesCaret)
+{
+    MatchedEditor m;
+    ASSERT_TRUE (m.matched);
+    for (const auto light : { true, false })
+    {
+        if (m.h.processor.lightMode != light)
+            m.e().toggleTheme();
+        m.pressReadOut (0);
+        ASSERT_TRUE (m.e().lufsEditor.isVisible());
+        EXPECT_EQ (m.e().lufsEditor.getText(), juce::String (m.shown(), 2));
+        EXPECT_EQ (m.e().lufsEditor.getHighlightedText(), m.e().lufsEditor.getText());
+        EXPECT_EQ (m.e().lufsEditor.findColour (juce::CaretComponent::caretColourId, true), (*qelCurrentTheme)[1]);
+
+        // Return on the value as it opened keeps the exact level.
+        const auto before = m.h.processor.session.masterGain.load();
+        gui::pressKey (m.e(), juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (gui::pumpUntil ([&m] { return ! m.e().lufsEditor.isVisible(); }, 2000));
+        EXPECT_EQ (m.h.processor.session.masterGain.load(), before);
+    }
+    // The theme switch saves the preferences.
+    m.h.processor.globalPrefsFile().getParentDirectory().getParentDirectory().deleteRecursively();
 }

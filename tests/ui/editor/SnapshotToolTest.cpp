@@ -314,3 +314,46 @@ TEST (SnapshotTool, SavesTheStateAndShowsItRestoredWithAMissingFileNoted)
     ASSERT_EQ (missing.exitCode, 0) << missing.output;
     EXPECT_TRUE (missing.image.isValid());
 }
+
+TEST (SnapshotTool, ShowsAClearedRowAndARefusedFile)
+{
+    Tracks tracks;
+    const auto inkIn = [] (const juce::Image& image, juce::Rectangle<int> area) {
+        int ink = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                ink += image.getPixelAt (x, y) != image.getPixelAt (area.getX(), area.getY()) ? 1 : 0;
+        return ink;
+    };
+    // At zoom 1 row B's track box runs from x 105, y 139, 29 high; its name
+    // starts 10 pixels in. The info line ends 6 pixels above the bottom.
+    const juce::Rectangle<int> nameB (140, 141, 300, 25);
+
+    const auto plain = tracks.snapshot ({}, "plain.png");
+    ASSERT_EQ (plain.exitCode, 0) << plain.output;
+    EXPECT_GT (inkIn (plain.image, nameB), 20) << "second.wav is shown";
+
+    const auto cleared = tracks.snapshot ({ "--clear", "B" }, "cleared.png");
+    ASSERT_EQ (cleared.exitCode, 0) << cleared.output;
+    EXPECT_EQ (cleared.image.getHeight(), 269);
+    EXPECT_EQ (inkIn (cleared.image, nameB), 0) << "row B is empty";
+    EXPECT_GT (inkIn (cleared.image, { 140, 101, 300, 25 }), 20) << "row A keeps its name";
+
+    const auto notes = tracks.temp.file ("notes.txt");
+    notes.replaceWithText ("not audio at all");
+    const auto refused = tracks.snapshot ({ "--refused", notes.getFullPathName() }, "refused.png");
+    ASSERT_EQ (refused.exitCode, 0) << refused.output;
+    // The refused file took a fourth row, grey, and the line says why.
+    EXPECT_EQ (refused.image.getHeight(), 309);
+    EXPECT_EQ (refused.image.getPixelAt (108, 219 + 26).getARGB(), qelFlashGrey.getARGB());
+    EXPECT_EQ (refused.image.getPixelAt (108, 179 + 26).getARGB(), qelLight[0].getARGB());
+    EXPECT_GT (inkIn (refused.image, { 8, 284, 360, 19 }), 50);
+
+    // A file that loads is not a refusal; a row must be a row.
+    const auto out = tracks.temp.file ("bad.png");
+    out.deleteFile();
+    EXPECT_EQ (runSnapshot (out, { "--refused", tracks.paths[0] }).exitCode, 1);
+    EXPECT_EQ (runSnapshot (out, { "--clear", "K", tracks.paths[0] }).exitCode, 2);
+    EXPECT_EQ (runSnapshot (out, { "--clear" }).exitCode, 2);
+    EXPECT_FALSE (out.exists());
+}

@@ -145,9 +145,38 @@ TEST (TrackControls, TheCountFieldOpensOverThePlusAndSetsTheNumberOfRows)
         EXPECT_EQ (e.getHeight(), c.height) << c.typed;
         EXPECT_EQ (e.getWidth(), 739);
     }
-    // At ten rows there is no add button, so no field to open.
-    clickEditorAt (e, e.countFieldBounds.getCentre());
-    EXPECT_FALSE (e.countEditor.isVisible());
+}
+
+TEST (TrackControls, AtTenRowsTheCountFieldStaysAndTakesRowsAway)
+{
+    EditorHarness h;
+    h.loadTrack (0);
+    auto& e = h.openEditor();
+    while (e.lanes.size() < 10)
+        gui::clickCentre (e.addTrackButton);
+    ASSERT_FALSE (e.addTrackButton.isVisible());
+    EXPECT_TRUE (e.getLocalBounds().contains (e.countFieldBounds));
+
+    // No add button, but the field is there, showing the count, and opens.
+    juce::Image image (juce::Image::ARGB, e.getWidth(), e.getHeight(), true);
+    {
+        juce::Graphics g (image);
+        e.paint (g);
+    }
+    int ink = 0;
+    for (int y = e.countFieldBounds.getY(); y < e.countFieldBounds.getBottom(); ++y)
+        for (int x = e.countFieldBounds.getX(); x < e.countFieldBounds.getRight(); ++x)
+            ink += image.getPixelAt (x, y).getARGB() != qelLight[0].getARGB() ? 1 : 0;
+    EXPECT_GT (ink, 0);
+
+    openCountField (h);
+    EXPECT_EQ (e.countEditor.getText(), "10");
+    gui::typeText (e, "4");
+    ASSERT_TRUE (closeCountFieldWith (h, juce::KeyPress::returnKey));
+    EXPECT_EQ (e.lanes.size(), 4u);
+    EXPECT_EQ (e.getHeight(), EditorLayout::heightFor (4, 1.0f));
+    EXPECT_TRUE (e.addTrackButton.isVisible());
+    EXPECT_TRUE (h.processor.session.slots[0].loaded);
 }
 
 TEST (TrackControls, CountFieldEscapeEmptyAndBadTextChangeNothingOrAreLimited)

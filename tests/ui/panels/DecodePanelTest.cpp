@@ -16,7 +16,8 @@ protected:
         editor = &h.openEditor();
         editor->handleMainMenuResult (QuillaneAudioProcessorEditor::revealItemId);
         ASSERT_TRUE (panel().isVisible());
-        PanelFileChooser::answerForTests = [this] (const juce::String& title, const juce::String& pattern, int flags) {
+        PanelFileChooser::answerForTests = [this] (const juce::String& title, const juce::String& pattern, int flags,
+                                                   const juce::File&) {
             chooserTitles.add (title);
             chooserPatterns.add (pattern);
             EXPECT_EQ (flags, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles);

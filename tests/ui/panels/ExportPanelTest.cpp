@@ -34,9 +34,11 @@ protected:
         h.processor.session.blindMode = true;
         h.processor.session.blindOrder.assign (order.begin(), order.end());
 
-        PanelFileChooser::answerForTests = [this] (const juce::String& title, const juce::String&, int flags) {
+        PanelFileChooser::answerForTests = [this] (const juce::String& title, const juce::String&, int flags,
+                                                   const juce::File& startIn) {
             chooserTitles.add (title);
             chooserFlags.add (flags);
+            chooserStarts.add (startIn);
             return chosen;
         };
         SystemOpener::interceptForTests = [this] (const juce::String& what) { opened.add (what); };
@@ -85,6 +87,7 @@ protected:
     juce::File chosen;
     juce::StringArray chooserTitles;
     juce::Array<int> chooserFlags;
+    juce::Array<juce::File> chooserStarts;
     juce::StringArray opened;
 };
 } // namespace
@@ -176,6 +179,9 @@ TEST_F (ExportPanelTest, AFolderThatCannotBeWrittenGetsNothingAndIsNotOpened)
     EXPECT_FALSE (editor->exportPanel.isVisible()) << "the export completed, writing nothing";
     EXPECT_TRUE (opened.isEmpty());
     EXPECT_EQ (plainFile.loadFileAsString(), "not a folder");
+    // The line says what could not be written, never that it was.
+    EXPECT_TRUE (editor->infoOverlay.text.isNotEmpty());
+    EXPECT_FALSE (editor->infoOverlay.text.startsWith ("Exported")) << editor->infoOverlay.text;
 
     // A read-only folder: nothing is written unless this user may write anyway.
     const auto readOnly = h.temp.file ("readonly");
@@ -242,4 +248,24 @@ TEST_F (ExportPanelTest, IsLaidOutAndColouredFromThePalette)
         // The name field's frame.
         EXPECT_TRUE (gui::nearlySameColour (gui::argbAt (image, w / 2, 195), p[1].getARGB()));
     }
+}
+
+TEST_F (ExportPanelTest, TheWindowSaysWhereTheFilesWentAndTheNextDialogStartsThere)
+{
+    chosen = h.temp.file ("first");
+    clickExport();
+    ASSERT_EQ (wavNames (chosen).size(), 3);
+    EXPECT_EQ (chooserStarts, juce::Array<juce::File> (juce::File()));
+    EXPECT_EQ (editor->infoOverlay.text, "Exported 3 files to " + chosen.getFullPathName());
+
+    // Kept in the preferences: a new instance's dialog starts there too.
+    QuillaneAudioProcessor later;
+    EXPECT_EQ (later.lastExportFolder, chosen.getFullPathName());
+
+    editor->handleMainMenuResult (QuillaneAudioProcessorEditor::exportItemId);
+    ASSERT_TRUE (editor->exportPanel.isVisible());
+    chosen = juce::File();
+    clickExport();
+    ASSERT_EQ (chooserStarts.size(), 2);
+    EXPECT_EQ (chooserStarts[1], h.temp.file ("first"));
 }

@@ -157,3 +157,36 @@ TEST (QelLook, ACallOutBoxIsAFlatRectangleInTheBackgroundColour)
     for (const auto& point : { juce::Point<int> (0, 0), { 59, 39 }, { 30, 20 } })
         EXPECT_EQ (image.getPixelAt (point.x, point.y).getARGB(), qelDark[0].getARGB());
 }
+
+TEST (QelLook, TheLightMenuHasAOnePixelFrameInTheTextColourAndTheDarkOneNone)
+{
+    for (const auto* palette : { &qelLight, &qelDark })
+    {
+        ThemeScope scope (*palette);
+        QelLook look;
+        juce::Image image (juce::Image::ARGB, 120, 80, true);
+        {
+            juce::Graphics g (image);
+            look.drawPopupMenuBackground (g, image.getWidth(), image.getHeight());
+        }
+        const auto edge = palette == &qelLight ? (*palette)[1] : (*palette)[0];
+        for (const auto& [x, y] : { std::pair { 0, 0 }, { 119, 79 }, { 60, 0 }, { 0, 40 }, { 119, 40 }, { 60, 79 } })
+            EXPECT_EQ (image.getPixelAt (x, y), edge) << x << "," << y;
+        EXPECT_EQ (image.getPixelAt (1, 1), (*palette)[0]);
+        EXPECT_EQ (image.getPixelAt (60, 40), (*palette)[0]);
+
+        // An item spans the menu's width, highlighted or not, and leaves the frame's sides.
+        if (palette != &qelLight)
+            continue;
+        for (const auto highlighted : { false, true })
+        {
+            {
+                juce::Graphics g (image);
+                look.drawPopupMenuItem (g, { 0, 20, 120, 24 }, false, true, highlighted, false, false, "Reset", {},
+                                        nullptr, nullptr);
+            }
+            EXPECT_EQ (image.getPixelAt (0, 30), edge) << highlighted;
+            EXPECT_EQ (image.getPixelAt (119, 30), edge) << highlighted;
+        }
+    }
+}

@@ -168,20 +168,22 @@ TEST (LaneComponent, TheLoudnessTextShowsOnlyWithAValue)
     EXPECT_EQ (inkedRightOfName (-120.0), 0);
 }
 
-TEST (LaneComponent, OnlyAudioExtensionsAreAcceptedWhateverTheirCase)
+TEST (LaneComponent, AnyDropIsTakenAndTheDialogShowsEveryFileAfterTheAudioOnes)
 {
-    const std::pair<const char*, bool> cases[] = {
-        { "/a/b.wav", true },  { "/a/B.WAV", true },  { "/a/b.aif", true },  { "/a/b.aiff", true },
-        { "/a/b.flac", true }, { "/a/b.Mp3", true },  { "/a/b.ogg", false }, { "/a/b.wav.txt", false },
-        { "/a/wav", false },   { "/a/b.m4a", false },
-    };
-    for (const auto& [path, accepted] : cases)
-        EXPECT_EQ (LaneComponent::hasAudioExtension (path), accepted) << path;
-
     LaneComponent lane (0);
     EXPECT_FALSE (lane.isInterestedInFileDrag ({}));
-    EXPECT_TRUE (lane.isInterestedInFileDrag ({ "/x/notes.txt", "/x/a.flac" }));
-    EXPECT_FALSE (lane.isInterestedInFileDrag ({ "/x/notes.txt", "/x/a.ogg" }));
+    for (const auto* path : { "/x/a.ogg", "/x/notes.txt", "/x/take", "/x/a.wave", "/x/a.AIFC" })
+        EXPECT_TRUE (lane.isInterestedInFileDrag ({ path })) << path;
+
+    const auto patterns = juce::StringArray::fromTokens (LaneComponent::dialogPatterns, ";", "");
+    EXPECT_EQ (patterns[0], "*.wav");
+    EXPECT_EQ (patterns[patterns.size() - 1], "*");
+    for (const auto* pattern : { "*.aif", "*.aiff", "*.aifc", "*.flac", "*.ogg", "*.oga", "*.mp3", "*.wave" })
+        EXPECT_TRUE (patterns.contains (pattern)) << pattern;
+    // JUCE's own dialog filters with these: every file passes.
+    const juce::WildcardFileFilter filter (LaneComponent::dialogPatterns, {}, {});
+    EXPECT_TRUE (filter.isFileSuitable (juce::File ("/x/take")));
+    EXPECT_TRUE (filter.isFileSuitable (juce::File ("/x/a.ogg")));
 }
 
 TEST (LaneComponent, DialogResultsBecomeOneOrSeveralFilesOrNothing)
