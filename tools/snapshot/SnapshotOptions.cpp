@@ -7,7 +7,7 @@ const char* SnapshotOptions::usage()
     return "usage: quillane-snapshot --out FILE.png [--zoom Z] [--dark] [--blind] [--show-waveforms]\n"
            "                         [--select ROW] [--rate HZ] [--match] [--status] [--count-field]\n"
            "                         [--playhead SECONDS] [--panel export|decode|update]\n"
-           "                         [--decode-file FILE] [--menu] [AUDIO FILE...]\n"
+           "                         [--decode-file FILE] [--menu] [--hover ROW] [AUDIO FILE...]\n"
            "  Loads the audio files into rows A, B, C ... (at most ten), applies the options,\n"
            "  lets the window's timer run a few ticks and writes the window as a PNG file.\n"
            "  ROW is a letter A-J or a row number 0-9.\n"
@@ -17,7 +17,8 @@ const char* SnapshotOptions::usage()
            "  --panel opens a panel: the export panel (blind mode is switched on for it), the\n"
            "  decoding panel (showing the name stored in the --decode-file FILE when given) or\n"
            "  the update notice for version 1.0.7. --menu draws the main menu open below the\n"
-           "  title; the picture grows to hold it.\n";
+           "  title; the picture grows to hold it. --hover rests the pointer on the row's name\n"
+           "  until the info line shows the whole name.\n";
 }
 
 namespace
@@ -47,7 +48,8 @@ std::optional<SnapshotOptions> SnapshotOptions::parse (const juce::StringArray& 
     {
         const auto& arg = args[i];
         const auto needsValue = arg == "--out" || arg == "--zoom" || arg == "--select" || arg == "--rate"
-                                || arg == "--playhead" || arg == "--panel" || arg == "--decode-file";
+                                || arg == "--playhead" || arg == "--panel" || arg == "--decode-file"
+                                || arg == "--hover";
         if (needsValue && i + 1 >= args.size())
         {
             error = arg + " needs a value";
@@ -90,6 +92,14 @@ std::optional<SnapshotOptions> SnapshotOptions::parse (const juce::StringArray& 
             if (! parseRow (args[++i], options.selectRow))
             {
                 error = "--select wants a row letter A-J or a number 0-9";
+                return std::nullopt;
+            }
+        }
+        else if (arg == "--hover")
+        {
+            if (! parseRow (args[++i], options.hoverRow))
+            {
+                error = "--hover wants a row letter A-J or a number 0-9";
                 return std::nullopt;
             }
         }
@@ -143,6 +153,11 @@ std::optional<SnapshotOptions> SnapshotOptions::parse (const juce::StringArray& 
     if (options.audioFiles.size() > quillane::numRows)
     {
         error = "at most ten audio files";
+        return std::nullopt;
+    }
+    if (options.hoverRow >= options.audioFiles.size())
+    {
+        error = "--hover wants a row that holds one of the audio files";
         return std::nullopt;
     }
     if (options.match && options.audioFiles.size() < 2)

@@ -13,6 +13,8 @@ struct SnapshotOptions
     bool blind = false;
     bool showWaveforms = false;
     int selectRow = -1;
+    /** The row whose name the pointer rests on, so the info line shows it whole; -1 for none. */
+    int hoverRow = -1;
     /** Runs the loudness match through the real worker before the picture. */
     bool match = false;
     /** Takes the picture while the status box shows the match's result. */

@@ -349,7 +349,14 @@ juce::String QuillaneAudioProcessorEditor::findHoverInfoText() const
             if (lane.get() != c)
                 continue;
             const auto local = lane->getLocalPoint (nullptr, screenPosition);
-            return local.x < lane->selectorWidth || lane->loaded ? laneSelectorInfo : emptyLaneInfo;
+            if (local.x < lane->selectorWidth)
+                return laneSelectorInfo;
+            if (! lane->loaded)
+                return emptyLaneInfo;
+            // The whole name, as the lane may show it cut; never while blind.
+            if (! audioProcessor.session.blindMode && lane->layout().name.contains (local))
+                return lane->fileName;
+            return laneSelectorInfo;
         }
         if (const auto* info = c->getProperties().getVarPointer (infoProperty))
             return info->toString();

@@ -1,6 +1,7 @@
 #include "ui/views/LaneComponent.h"
 
 #include "ui/editor/LaneLayout.h"
+#include "ui/editor/MiddleCut.h"
 #include "ui/theme/ThemeFont.h"
 #include "ui/theme/ThemePalette.h"
 
@@ -167,7 +168,20 @@ void LaneComponent::paintName (juce::Graphics& g, const LaneLayout& l)
     if (! loaded)
         g.drawText ("+", l.empty, juce::Justification::centredLeft, true);
     else if (! blind)
-        g.drawText (fileName, l.name, juce::Justification::centredLeft, true);
+        g.drawText (cutName (l), l.name, juce::Justification::centredLeft, false);
+}
+
+const juce::String& LaneComponent::cutName (const LaneLayout& l)
+{
+    // Cut again only when the name or its room changes, not on every paint.
+    if (fileName != cutSource || l.name.getWidth() != cutWidth || l.nameFontHeight != cutFontHeight)
+    {
+        cutSource = fileName;
+        cutWidth = l.name.getWidth();
+        cutFontHeight = l.nameFontHeight;
+        cut = MiddleCut::fit (fileName, juce::Font (qelThemeFont (cutFontHeight)), (float) cutWidth);
+    }
+    return cut;
 }
 
 void LaneComponent::paintClearAndLoudness (juce::Graphics& g, const LaneLayout& l)

@@ -78,7 +78,13 @@ private:
     void paintLetter (juce::Graphics&);
     bool paintWaveform (juce::Graphics&, juce::Rectangle<float> box);
     void paintName (juce::Graphics&, const LaneLayout&);
+    /** fileName cut in its middle to the name's room. */
+    const juce::String& cutName (const LaneLayout&);
     void paintClearAndLoudness (juce::Graphics&, const LaneLayout&);
+
+    juce::String cutSource, cut;
+    int cutWidth = -1;
+    float cutFontHeight = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LaneComponent)
 };
