@@ -99,7 +99,6 @@ void QuillaneAudioProcessorEditor::setUpTextField (juce::TextEditor& field, int 
     addChildComponent (field);
     field.setMultiLine (false, false);
     field.setJustification (juce::Justification::centred);
-    field.setFont (juce::Font (qelThemeFont (20.0f)));
     field.setInputRestrictions (maxLength, allowedCharacters);
     field.onReturnKey = commit;
     field.onFocusLost = commit;
@@ -134,6 +133,16 @@ void QuillaneAudioProcessorEditor::resized()
     const auto layout = EditorLayout::compute (getWidth(), getHeight(), (int) lanes.size());
 
     titleButton.fontHeight = layout.titleFontHeight;
+    // The first layout comes before the editor has a size.
+    if (layout.zoom > 0.0f)
+    {
+        look.textScale = layout.zoom;
+        for (auto* field : { &lufsEditor, &countEditor })
+        {
+            field->setFont (juce::Font (qelThemeFont (20.0f * layout.zoom)));
+            field->applyFontToAllText (field->getFont());
+        }
+    }
     titleButton.setBounds (layout.title);
 
     for (size_t i = 0; i < lanes.size(); ++i)
