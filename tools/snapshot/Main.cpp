@@ -155,6 +155,15 @@ private:
         if (options.countField)
             editor->openCountEditor();
         openPanel();
+        if (options.hoverRow >= 0)
+        {
+            // Hover help reads the real pointer over the window on the screen.
+            editor->setTopLeftPosition (0, 0);
+            editor->addToDesktop (0);
+            editor->toFront (false);
+            auto& lane = *editor->lanes[(size_t) options.hoverRow];
+            juce::Desktop::setMousePosition (lane.localPointToGlobal (lane.layout().name.getCentre()));
+        }
         if (options.menu)
         {
             // The menu opens at the title's place on the screen.
@@ -224,6 +233,8 @@ private:
         if (options.restoreState != juce::File()
             && (processor.restoresApplied == 0 || editor->restoresShown != processor.restoresApplied))
             return false;
+        if (options.hoverRow >= 0 && editor->infoOverlay.text.isEmpty())
+            return false;
         if (! options.match)
             return true;
         if (processor.session.analysisStatus.load() != Session::Done)
@@ -247,7 +258,7 @@ private:
         }
         if (juce::Time::getMillisecondCounter() > deadline)
         {
-            std::cerr << "quillane-snapshot: the loudness match did not finish\n";
+            std::cerr << "quillane-snapshot: the window never became ready (match or hover)\n";
             finish (1);
             return;
         }

@@ -8,7 +8,7 @@ const char* SnapshotOptions::usage()
            "                         [--select ROW] [--rate HZ] [--match] [--status] [--count-field]\n"
            "                         [--playhead SECONDS] [--loop START END] [--panel export|decode|update]\n"
            "                         [--decode-file FILE] [--menu] [--clear ROW] [--refused FILE]\n"
-           "                         [--save-state FILE] [--restore-state FILE] [AUDIO FILE...]\n"
+           "                         [--hover ROW] [--save-state FILE] [--restore-state FILE] [AUDIO FILE...]\n"
            "  Loads the audio files into rows A, B, C ... (at most ten), applies the options,\n"
            "  lets the window's timer run a few ticks and writes the window as a PNG file.\n"
            "  ROW is a letter A-J or a row number 0-9.\n"
@@ -23,7 +23,9 @@ const char* SnapshotOptions::usage()
            "  does; --refused loads FILE into the next free row, where the loader must refuse it\n"
            "  (the grey lane and the reason in the info line). --save-state writes the plug-in's\n"
            "  state as a host saves it when the picture is taken; --restore-state gives it one\n"
-           "  as a host opening a project does, and the picture shows the restored window.\n";
+           "  as a host opening a project does, and the picture shows the restored window.\n"
+           "  --hover rests the pointer on the row's name until the info line shows the whole\n"
+           "  name.\n";
 }
 
 namespace
@@ -63,7 +65,7 @@ std::optional<SnapshotOptions> SnapshotOptions::parse (const juce::StringArray& 
         const auto needsValue = arg == "--out" || arg == "--zoom" || arg == "--select" || arg == "--rate"
                                 || arg == "--playhead" || arg == "--panel" || arg == "--decode-file"
                                 || arg == "--save-state" || arg == "--restore-state" || arg == "--clear"
-                                || arg == "--refused";
+                                || arg == "--refused" || arg == "--hover";
         if (needsValue && i + 1 >= args.size())
         {
             error = arg + " needs a value";
@@ -123,6 +125,14 @@ std::optional<SnapshotOptions> SnapshotOptions::parse (const juce::StringArray& 
                 return std::nullopt;
             }
         }
+        else if (arg == "--hover")
+        {
+            if (! parseRow (args[++i], options.hoverRow))
+            {
+                error = "--hover wants a row letter A-J or a number 0-9";
+                return std::nullopt;
+            }
+        }
         else if (arg == "--rate")
         {
             const auto value = args[++i];
@@ -179,6 +189,11 @@ std::optional<SnapshotOptions> SnapshotOptions::parse (const juce::StringArray& 
     if (options.audioFiles.size() + (options.refusedFile != juce::File() ? 1 : 0) > quillane::numRows)
     {
         error = "at most ten audio files";
+        return std::nullopt;
+    }
+    if (options.hoverRow >= options.audioFiles.size())
+    {
+        error = "--hover wants a row that holds one of the audio files";
         return std::nullopt;
     }
     if (options.match && options.audioFiles.size() < 2)

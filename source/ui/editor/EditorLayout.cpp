@@ -15,6 +15,7 @@ EditorLayout EditorLayout::compute (int width, int height, int numLanes)
 {
     EditorLayout l;
     l.scale = (float) width / designWidth;
+    l.zoom = 2.0f * l.scale;
     const auto t = [&l] (float v) { return l.t (v); };
 
     l.whole = { 0, 0, width, height };

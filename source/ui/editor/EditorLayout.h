@@ -24,6 +24,8 @@ struct EditorLayout
     static EditorLayout compute (int width, int height, int numLanes);
 
     float scale = 1.0f;
+    /** The zoom the width gives: a text of height h at 100 % is h x zoom here. */
+    float zoom = 1.0f;
     /** v in design units, in pixels. */
     int t (float v) const { return (int) (v * scale); }
 

@@ -106,7 +106,6 @@ void QuillaneAudioProcessorEditor::setUpTextField (juce::TextEditor& field, int 
     addChildComponent (field);
     field.setMultiLine (false, false);
     field.setJustification (juce::Justification::centred);
-    field.setFont (juce::Font (qelThemeFont (20.0f)));
     field.setInputRestrictions (maxLength, allowedCharacters);
     field.onReturnKey = commit;
     field.onFocusLost = commit;
@@ -141,6 +140,16 @@ void QuillaneAudioProcessorEditor::resized()
     const auto layout = EditorLayout::compute (getWidth(), getHeight(), (int) lanes.size());
 
     titleButton.fontHeight = layout.titleFontHeight;
+    // The first layout comes before the editor has a size.
+    if (layout.zoom > 0.0f)
+    {
+        look.textScale = layout.zoom;
+        for (auto* field : { &lufsEditor, &countEditor })
+        {
+            field->setFont (juce::Font (qelThemeFont (20.0f * layout.zoom)));
+            field->applyFontToAllText (field->getFont());
+        }
+    }
     titleButton.setBounds (layout.title);
 
     for (size_t i = 0; i < lanes.size(); ++i)
@@ -395,7 +404,14 @@ juce::String QuillaneAudioProcessorEditor::findHoverInfoText() const
             if (lane.get() != c)
                 continue;
             const auto local = lane->getLocalPoint (nullptr, screenPosition);
-            return local.x < lane->selectorWidth || lane->loaded ? laneSelectorInfo : emptyLaneInfo;
+            if (local.x < lane->selectorWidth)
+                return laneSelectorInfo;
+            if (! lane->loaded)
+                return emptyLaneInfo;
+            // The whole name, as the lane may show it cut; never while blind.
+            if (! audioProcessor.session.blindMode && lane->layout().name.contains (local))
+                return lane->fileName;
+            return laneSelectorInfo;
         }
         if (const auto* info = c->getProperties().getVarPointer (infoProperty))
             return info->toString();

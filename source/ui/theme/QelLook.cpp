@@ -90,7 +90,7 @@ void QelLook::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& 
 
 juce::Font QelLook::getPopupMenuFont()
 {
-    return juce::Font (juce::FontOptions (typeface).withHeight (20.0f).withKerningFactor (0.019f));
+    return juce::Font (juce::FontOptions (typeface).withHeight (20.0f * textScale).withKerningFactor (0.019f));
 }
 
 void QelLook::drawPopupMenuUpDownArrow (juce::Graphics&, int, int, bool) {}
@@ -99,7 +99,7 @@ int QelLook::getPopupMenuBorderSize() { return 1; }
 
 juce::Font QelLook::getLabelFont (juce::Label&)
 {
-    return juce::Font (qelThemeFont (16.0f));
+    return juce::Font (qelThemeFont (16.0f * textScale));
 }
 
 void QelLook::drawCallOutBoxBackground (juce::CallOutBox& box, juce::Graphics& g, const juce::Path&, juce::Image&)

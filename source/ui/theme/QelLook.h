@@ -27,6 +27,8 @@ public:
     int getCallOutBoxBorderSize (const juce::CallOutBox&) override;
 
     juce::Typeface::Ptr typeface;
+    /** The window's zoom: the menus' and labels' text follows it. */
+    float textScale = 1.0f;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QelLook)

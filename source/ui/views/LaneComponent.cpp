@@ -1,11 +1,12 @@
 #include "ui/views/LaneComponent.h"
 
+#include "ui/editor/LaneLayout.h"
+#include "ui/editor/MiddleCut.h"
 #include "ui/theme/ThemeFont.h"
 #include "ui/theme/ThemePalette.h"
 
 namespace
 {
-constexpr int clearAreaWidth = 40;
 constexpr int selectorFlashPaints = 8;
 constexpr float letterHeight = 36.0f;
 } // namespace
@@ -46,9 +47,15 @@ juce::Rectangle<float> LaneComponent::getTrackBox() const
     return { (float) selectorWidth, 0.0f, (float) juce::jmax (0, getWidth() - selectorWidth), (float) getHeight() };
 }
 
+LaneLayout LaneComponent::layout() const
+{
+    return LaneLayout::compute (getTrackBox().toNearestInt(), designScale(),
+                                loudness > quillane::noValue ? LaneLayout::loudnessText (loudness) : juce::String());
+}
+
 void LaneComponent::resized()
 {
-    clearArea = { getWidth() - clearAreaWidth, 0, clearAreaWidth, getHeight() };
+    clearArea = layout().clearZone;
 }
 
 //==============================================================================
@@ -75,9 +82,10 @@ void LaneComponent::paint (juce::Graphics& g)
     if (paintWaveform (g, box))
         return;
 
-    paintName (g, box);
+    const auto l = layout();
+    paintName (g, l);
     if (loaded && ! blind)
-        paintClearAndLoudness (g, box);
+        paintClearAndLoudness (g, l);
 }
 
 void LaneComponent::flashRefusal()
@@ -147,36 +155,41 @@ bool LaneComponent::paintWaveform (juce::Graphics& g, juce::Rectangle<float> box
     return true;
 }
 
-void LaneComponent::paintName (juce::Graphics& g, juce::Rectangle<float> box)
+void LaneComponent::paintName (juce::Graphics& g, const LaneLayout& l)
 {
-    const auto text = ! loaded ? (note.isNotEmpty() ? note : juce::String ("+")) : (blind ? juce::String() : fileName);
-    const auto reserved = loudness > quillane::noValue ? 160 : 40;
     g.setColour ((*qelCurrentTheme)[1]);
-    g.setFont (juce::Font (qelThemeFont (18.0f)));
-    g.drawText (text,
-                juce::Rectangle<int> (juce::roundToInt (box.getX()) + 10, 0,
-                                      juce::jmax (0, juce::roundToInt (box.getWidth()) - 20 - reserved),
-                                      juce::roundToInt (box.getHeight())),
-                juce::Justification::centredLeft, true);
+    g.setFont (juce::Font (qelThemeFont (l.nameFontHeight)));
+    // A file that did not come back with the session says so in its lane.
+    if (! loaded)
+        g.drawText (note.isNotEmpty() ? note : juce::String ("+"), l.empty, juce::Justification::centredLeft, true);
+    else if (! blind)
+        g.drawText (cutName (l), l.name, juce::Justification::centredLeft, false);
 }
 
-void LaneComponent::paintClearAndLoudness (juce::Graphics& g, juce::Rectangle<float> box)
+const juce::String& LaneComponent::cutName (const LaneLayout& l)
 {
-    const auto s = designScale();
-    const auto x = juce::roundToInt (box.getX());
-    const auto w = juce::roundToInt (box.getWidth());
-    const auto h = juce::roundToInt (box.getHeight());
-
-    g.setColour ((*qelCurrentTheme)[1]);
-    g.setFont (juce::Font (qelThemeFont (16.0f)));
-    g.drawText ("x", juce::Rectangle<int> (x, 0, juce::jmax (0, w - juce::roundToInt (14.0f * s)), h),
-                juce::Justification::centredRight, false);
-
-    if (loudness > quillane::noValue)
+    // Cut again only when the name or its room changes, not on every paint.
+    if (fileName != cutSource || l.name.getWidth() != cutWidth || l.nameFontHeight != cutFontHeight)
     {
-        g.setFont (juce::Font (qelThemeFont (18.0f)));
-        g.drawText (juce::String (loudness, 2) + " LUFS",
-                    juce::Rectangle<int> (x, 0, juce::jmax (0, w - juce::roundToInt (48.0f * s)), h),
+        cutSource = fileName;
+        cutWidth = l.name.getWidth();
+        cutFontHeight = l.nameFontHeight;
+        cut = MiddleCut::fit (fileName, juce::Font (qelThemeFont (cutFontHeight)), (float) cutWidth);
+    }
+    return cut;
+}
+
+void LaneComponent::paintClearAndLoudness (juce::Graphics& g, const LaneLayout& l)
+{
+    g.setColour ((*qelCurrentTheme)[1]);
+    g.setFont (juce::Font (qelThemeFont (l.clearFontHeight)));
+    g.drawText ("x", l.clearMark, juce::Justification::centred, false);
+
+    if (! l.loudness.isEmpty())
+    {
+        g.setFont (juce::Font (qelThemeFont (l.loudnessFontHeight)));
+        // Right-aligned from the name's side: the text ends where the layout says.
+        g.drawText (LaneLayout::loudnessText (loudness), l.loudness.withLeft (l.name.getX()),
                     juce::Justification::centredRight, false);
     }
 }

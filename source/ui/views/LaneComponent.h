@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Constants.h"
+#include "ui/editor/LaneLayout.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -66,7 +67,10 @@ public:
     int selectorWidth = 0;
     int boxSize = 0;
     int letterWidth = 0;
+    /** What a click in clears the track: the "x" alone. */
     juce::Rectangle<int> clearArea;
+    /** Where the track box puts its texts and its "x" now. */
+    LaneLayout layout() const;
     std::unique_ptr<juce::FileChooser> chooser;
 
 private:
@@ -75,8 +79,14 @@ private:
     void paintSelector (juce::Graphics&);
     void paintLetter (juce::Graphics&);
     bool paintWaveform (juce::Graphics&, juce::Rectangle<float> box);
-    void paintName (juce::Graphics&, juce::Rectangle<float> box);
-    void paintClearAndLoudness (juce::Graphics&, juce::Rectangle<float> box);
+    void paintName (juce::Graphics&, const LaneLayout&);
+    /** fileName cut in its middle to the name's room. */
+    const juce::String& cutName (const LaneLayout&);
+    void paintClearAndLoudness (juce::Graphics&, const LaneLayout&);
+
+    juce::String cutSource, cut;
+    int cutWidth = -1;
+    float cutFontHeight = 0.0f;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LaneComponent)
 };

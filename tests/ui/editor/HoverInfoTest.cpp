@@ -77,7 +77,9 @@ TEST (HoverInfo, LanesExplainSelectionOnTheLeftAndLoadingOnAnEmptyBox)
         bool onSelector;
         juce::String text;
     };
-    const Case cases[] = { { 1, true, selectionText }, { 1, false, loadText }, { 0, false, selectionText } };
+    // Over a loaded lane's name, the name itself.
+    const Case cases[] = { { 1, true, selectionText }, { 1, false, loadText }, { 0, true, selectionText },
+                           { 0, false, "slot0.wav" } };
     for (const auto& c : cases)
     {
         auto& lane = *e.lanes[(size_t) c.row];
@@ -113,4 +115,40 @@ TEST (HoverInfo, AnotherInstancesWindowUnderTheMouseShowsNothingHere)
 
     // The window under the mouse shows it.
     expectShownAfterThirtyTicks (other, stopInfo);
+}
+
+TEST (HoverInfo, ALanesNameShowsWholeInTheInfoLineButNeverWhileBlind)
+{
+    EditorHarness h (0.75f);
+    const juce::String names[] = { "Album Title - 03 - A Much Longer Song Name (Final Master, 24-bit) v11.wav",
+                                   "Album Title - 03 - A Much Longer Song Name (Final Master, 24-bit) v12.wav" };
+    for (int slot = 0; slot < 2; ++slot)
+        h.processor.session.loadFileIntoSlot (slot, h.writeTrack (names[slot], 0.5));
+    auto& e = h.openEditor();
+    h.tick();
+
+    for (int row = 0; row < 2; ++row)
+    {
+        auto& lane = *e.lanes[(size_t) row];
+        gui::movePointerTo (lane, lane.layout().name.getCentre());
+        expectShownAfterThirtyTicks (h, names[row]);
+    }
+
+    // Off the name, on the read-out, the lane explains selection again.
+    auto& lane = *e.lanes[0];
+    gui::movePointerTo (lane, lane.layout().loudness.getCentre());
+    expectShownAfterThirtyTicks (h, QuillaneAudioProcessorEditor::laneSelectorInfo);
+
+    gui::clickCentre (e.blindButton);
+    h.tick();
+    ASSERT_TRUE (h.processor.session.blindMode);
+    for (const auto& l : e.lanes)
+    {
+        for (const auto x : { l->layout().name.getCentreX(), l->getWidth() / 2, l->getWidth() - 5 })
+        {
+            gui::movePointerTo (*l, { x, l->getHeight() / 2 });
+            h.tick (QuillaneAudioProcessorEditor::hoverTicksToShow + 1);
+            EXPECT_EQ (e.infoOverlay.text, QuillaneAudioProcessorEditor::laneSelectorInfo) << x;
+        }
+    }
 }

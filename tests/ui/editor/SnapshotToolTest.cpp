@@ -357,3 +357,59 @@ TEST (SnapshotTool, ShowsAClearedRowAndARefusedFile)
     EXPECT_EQ (runSnapshot (out, { "--clear" }).exitCode, 2);
     EXPECT_FALSE (out.exists());
 }
+
+namespace
+{
+/** Columns of a band of rows where the two pictures differ: first and last, or -1. */
+std::pair<int, int> differingColumns (const juce::Image& a, int aTop, const juce::Image& b, int bTop, int height,
+                                     int fromX = 0)
+{
+    std::pair<int, int> span { -1, -1 };
+    for (int x = fromX; x < juce::jmin (a.getWidth(), b.getWidth()); ++x)
+        for (int y = 0; y < height; ++y)
+            if (a.getPixelAt (x, aTop + y) != b.getPixelAt (x, bTop + y))
+            {
+                span.first = span.first < 0 ? x : span.first;
+                span.second = x;
+                break;
+            }
+    return span;
+}
+} // namespace
+
+TEST (SnapshotTool, LongNamesAreCutInTheirMiddleAndHoverShowsOneWholeInTheInfoLine)
+{
+    fixtures::TempFolder temp;
+    juce::StringArray paths;
+    for (const auto* version : { "v11", "v12" })
+    {
+        const auto file = temp.file (juce::String ("Album Title - 03 - A Much Longer Song Name (Final Master, 24-bit) ") + version + ".wav");
+        fixtures::writeAudioFile (file, fixtures::makeSine (2, 22050, 44100.0, 440.0, 0.5), 44100.0);
+        paths.add (file.getFullPathName());
+    }
+    auto hovered = juce::StringArray { "--zoom", "0.75", "--hover", "B" };
+    hovered.addArray (paths);
+    auto plain = juce::StringArray { "--zoom", "0.75" };
+    plain.addArray (paths);
+    const auto withHover = runSnapshot (temp.file ("hover.png"), hovered);
+    const auto without = runSnapshot (temp.file ("plain.png"), plain);
+    ASSERT_EQ (withHover.exitCode, 0) << withHover.output;
+    ASSERT_EQ (without.exitCode, 0) << without.output;
+    ASSERT_TRUE (withHover.image.isValid());
+    EXPECT_EQ (withHover.image.getBounds(), without.image.getBounds());
+
+    // The track boxes of rows A and B (29 pixels apart, 21 high from y 74, from
+    // x 76) differ: the ends of the names are shown.
+    const auto rows = differingColumns (without.image, 74, without.image, 74 + 29, 21, 76);
+    EXPECT_GE (rows.first, 0);
+
+    // The info line, at the bottom, holds the whole name: far wider than the
+    // room a lane gives it (about 230 pixels at this zoom).
+    const auto lineHeight = 20;
+    const auto line = differingColumns (withHover.image, withHover.image.getHeight() - lineHeight, without.image,
+                                        without.image.getHeight() - lineHeight, lineHeight);
+    ASSERT_GE (line.first, 0);
+    EXPECT_GT (line.second - line.first, 280);
+
+    EXPECT_NE (runSnapshot (temp.file ("bad.png"), { "--hover", "C", paths[0], paths[1] }).exitCode, 0);
+}

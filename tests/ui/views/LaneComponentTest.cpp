@@ -39,7 +39,10 @@ TEST (LaneComponent, GeometryFollowsTheBoxAndLetterWidths)
     EXPECT_EQ (f.lane.getSelectorBox(), juce::Rectangle<int> (0, 29 - 14, 58, 29));
     EXPECT_EQ (f.lane.getLetterArea(), juce::Rectangle<int> (58 + 12, 0, 50 - 12, 58));
     EXPECT_EQ (f.lane.getTrackBox(), juce::Rectangle<float> (124.0f, 0.0f, 900.0f, 58.0f));
-    EXPECT_EQ (f.lane.clearArea, juce::Rectangle<int> (1024 - 40, 0, 40, 58));
+    // The "x" alone, at the right end of the track box (LaneLayoutTest has the rest).
+    EXPECT_EQ (f.lane.clearArea.getRight(), 1024);
+    EXPECT_EQ (f.lane.clearArea.getHeight(), 58);
+    EXPECT_TRUE (f.lane.clearArea.contains (f.lane.layout().clearMark));
 
     // Narrower than the box: the selector box is centred on the lane.
     f.lane.setSize (40, 20);
