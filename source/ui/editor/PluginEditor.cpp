@@ -420,9 +420,11 @@ void QuillaneAudioProcessorEditor::addLaneComponent (int index)
 
 void QuillaneAudioProcessorEditor::loadFileIntoRow (int row, const juce::File& file)
 {
+    const auto drawsBefore = audioProcessor.session.blindOrderDraws;
     juce::String whyNot;
     if (! audioProcessor.session.loadFileIntoSlot (slotFor (row), file, whyNot))
         showRefusedLoad (row, file, whyNot);
+    flashShuffleIfDrawnSince (drawsBefore);
 }
 
 void QuillaneAudioProcessorEditor::showRefusedLoad (int row, const juce::File& file, const juce::String& whyNot)
@@ -450,7 +452,9 @@ void QuillaneAudioProcessorEditor::loadFilesIntoFreeRows (const juce::Array<juce
     std::vector<juce::File> toLoad;
     for (size_t i = 0; i < spread.targetSlots.size(); ++i)
         toLoad.push_back (files.getReference ((int) i));
+    const auto drawsBefore = audioProcessor.session.blindOrderDraws;
     const auto reasons = audioProcessor.session.loadFilesIntoSlots (spread.targetSlots, toLoad);
+    flashShuffleIfDrawnSince (drawsBefore);
     // Every refused row flashes; the line tells the first reason.
     for (auto i = reasons.size(); i-- > 0;)
         if (reasons[i].isNotEmpty())
@@ -460,7 +464,7 @@ void QuillaneAudioProcessorEditor::loadFilesIntoFreeRows (const juce::Array<juce
 
 void QuillaneAudioProcessorEditor::clearRow (int row)
 {
-    audioProcessor.session.clearSlot (slotFor (row));
+    audioProcessor.session.clearSlotsUndoably ({ slotFor (row) }, (int) lanes.size());
 }
 
 void QuillaneAudioProcessorEditor::selectRow (int row)
@@ -473,13 +477,7 @@ void QuillaneAudioProcessorEditor::selectRow (int row)
 //==============================================================================
 void QuillaneAudioProcessorEditor::shufflePreservingSelection()
 {
-    const auto row = RowMapping::rowOfSlot (audioProcessor.session.blindOrder, audioProcessor.session.selectedSlot.load());
-    audioProcessor.session.drawBlindOrder();
-    if (row < 0 || row >= RowMapping::numRows)
-        return;
-    const auto slot = audioProcessor.session.blindOrder[(size_t) row];
-    if (audioProcessor.session.slots[(size_t) slot].loaded)
-        audioProcessor.session.selectSlot (slot);
+    audioProcessor.session.shuffleKeepingSelectedRow();
 }
 
 void QuillaneAudioProcessorEditor::cycleSelection (int delta)
@@ -515,14 +513,29 @@ void QuillaneAudioProcessorEditor::clickShuffle()
     if (audioProcessor.session.countLoadedSlots() < 2)
         return;
 
+    flashShuffle();
+    shufflePreservingSelection();
+}
+
+void QuillaneAudioProcessorEditor::flashShuffle()
+{
     shuffleButton.flashTicks = 4;
     shuffleButton.flashColour = qelCurrentTheme == &qelLight ? qelFlashOrange : (*qelCurrentTheme)[14];
     shuffleButton.repaint();
-    shufflePreservingSelection();
+}
+
+void QuillaneAudioProcessorEditor::flashShuffleIfDrawnSince (std::uint64_t drawsBefore)
+{
+    if (audioProcessor.session.blindOrderDraws != drawsBefore)
+        flashShuffle();
 }
 
 bool QuillaneAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
+    // Not used with nothing to undo, so a host may take it for its own undo.
+    if (key == juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0))
+        return undoLastRemoval();
+
     if (key.getKeyCode() != juce::KeyPress::spaceKey || key.getModifiers().isAnyModifierKeyDown())
         return false;
 

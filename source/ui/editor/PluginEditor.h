@@ -80,7 +80,8 @@ public:
         revealItemId = 3,
         updateItemId = 4,
         themeItemId = 5,
-        resetItemId = 6
+        resetItemId = 6,
+        undoItemId = 7
     };
     /** The menu as it is now: its states and labels follow the processor. */
     juce::PopupMenu buildMainMenu();
@@ -93,6 +94,10 @@ public:
     void toggleHideWaveforms();
     void setZoom (float value);
     void resetAll();
+    /** Takes back the last clear, row-count reduction or Reset: tracks, rows,
+        selection, match and blind order as they were. False with nothing to
+        undo. */
+    bool undoLastRemoval();
 
     static constexpr int minPanelHeight = 300;
     static constexpr int timerPeriodMs = 33;
@@ -151,6 +156,9 @@ private:
     void clickBlind();
     void clickPlay();
     void clickShuffle();
+    void flashShuffle();
+    /** A load may have drawn a new blind order: the button says so. */
+    void flashShuffleIfDrawnSince (std::uint64_t drawsBefore);
 
     // Track and loudness controls.
     void clickAddTrack (bool shiftHeld);
