@@ -16,6 +16,7 @@ const juce::String QuillaneAudioProcessorEditor::emptyLaneInfo {
 namespace
 {
 const juce::Identifier infoProperty { "info" };
+const juce::Identifier flashingProperty { "flashing" };
 } // namespace
 
 QuillaneAudioProcessorEditor::QuillaneAudioProcessorEditor (QuillaneAudioProcessor& p)
@@ -247,8 +248,31 @@ void QuillaneAudioProcessorEditor::timerCallback()
     updateStatusOverlay();
     updateHoverInfo();
 
-    playheadOverlay.repaint();
-    repaint();
+    // Only what changed is repainted: an idle window paints nothing.
+    for (auto* button : { &addTrackButton, &matchButton, &playButton, &stopButton, &prevButton, &nextButton,
+                          &blindButton, &shuffleButton })
+        repaintWhileFlashing (*button, button->flashTicks);
+    repaintReadOutIfChanged();
+    playheadOverlay.refresh();
+}
+
+void QuillaneAudioProcessorEditor::repaintWhileFlashing (juce::Component& c, int paintsLeft)
+{
+    // A flash counts down as it paints, so one paint more after its last
+    // brings back the colour it flashed over.
+    const auto wasFlashing = (bool) c.getProperties().getWithDefault (flashingProperty, false);
+    if (paintsLeft > 0 || wasFlashing)
+        c.repaint();
+    c.getProperties().set (flashingProperty, paintsLeft > 0);
+}
+
+void QuillaneAudioProcessorEditor::repaintReadOutIfChanged()
+{
+    const auto readOut = audioProcessor.session.matchActive.load() ? juce::String (shownLoudness(), 2) : juce::String();
+    if (readOut == shownReadOut)
+        return;
+    shownReadOut = readOut;
+    repaint (0, lufsFieldBounds.getY(), getWidth(), lufsFieldBounds.getHeight());
 }
 
 void QuillaneAudioProcessorEditor::selectDefaultSlot()
@@ -274,6 +298,7 @@ void QuillaneAudioProcessorEditor::copySlotsIntoLanes()
         if (slotIndex < 0 || slotIndex >= Session::numSlots)
             continue;
         const auto& slot = audioProcessor.session.slots[(size_t) slotIndex];
+        const auto before = lane.shownState();
 
         lane.loaded = slot.loaded;
         lane.blind = audioProcessor.session.blindMode;
@@ -291,7 +316,9 @@ void QuillaneAudioProcessorEditor::copySlotsIntoLanes()
         lane.timelineLength = timelineLength;
         lane.trackLength = slot.buffer.getNumSamples();
         lane.selected = slotIndex == selected;
-        lane.repaint();
+        repaintWhileFlashing (lane, juce::jmax (lane.flashTicks, lane.refusalFlashTicks));
+        if (lane.shownState() != before)
+            lane.repaint();
     }
 }
 

@@ -145,6 +145,8 @@ public:
     int hoverTicks = 0;
     /** Ticks the last refused file's reason stays in the info line. */
     int refusalTicks = 0;
+    /** The loudness read-out as last asked to be painted; empty while unmatched. */
+    juce::String shownReadOut;
 
 private:
     void addButtons();
@@ -185,6 +187,8 @@ private:
     void copySlotsIntoLanes();
     void updateButtonStates (int loadedCount);
     void updateHoverInfo();
+    void repaintWhileFlashing (juce::Component&, int paintsLeft);
+    void repaintReadOutIfChanged();
 
     void loadFileIntoRow (int row, const juce::File& file);
     void loadFilesIntoFreeRows (const juce::Array<juce::File>& files);
