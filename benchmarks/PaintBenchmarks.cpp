@@ -1,13 +1,23 @@
 // The window's steady cost: one paint of the whole editor with ten lanes of
-// waveforms in blind mode, into an image, at zoom 1 and 2. The editor's timer
-// repaints every 33 ms. Run under an X server (xvfb-run), like the GUI tests:
-// build/benchmarks/quillane_paint_benchmarks
+// waveforms in blind mode, into an image, at zoom 1 and 2; and the idle
+// window on screen, its timer running, as the share of a core the process
+// uses over a few seconds of wall time. Run under an X server (xvfb-run),
+// like the GUI tests: build/benchmarks/quillane_paint_benchmarks
 #include "audiofile/WaveformPeaks.h"
 #include "plugin/PluginProcessor.h"
 #include "ui/editor/PluginEditor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <chrono>
+#include <sys/resource.h>
+
+namespace juce::detail
+{
+// JUCE's own message dispatch on Linux, what its dispatch loops run.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce::detail
 
 namespace
 {
@@ -59,11 +69,84 @@ void paintEditorInBlindMode (benchmark::State& state)
     processor.editorBeingDeleted (editor.get());
 }
 BENCHMARK (paintEditorInBlindMode)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+
+double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    const auto seconds = [] (const timeval& t) { return (double) t.tv_sec + (double) t.tv_usec * 1.0e-6; };
+    return seconds (usage.ru_utime) + seconds (usage.ru_stime);
+}
+
+/** Runs the message loop, as an application does, for a wall-clock time:
+    it sleeps until a message comes, the editor's timer at least every 33 ms. */
+void runMessageLoopFor (std::chrono::milliseconds wall)
+{
+    const auto end = std::chrono::steady_clock::now() + wall;
+    while (std::chrono::steady_clock::now() < end)
+        juce::detail::dispatchNextMessageOnSystemQueue (false);
+}
+
+// Ten lanes of waveforms in blind mode, shown, nothing playing, nothing moving.
+void idleEditorWithTenLanes (benchmark::State& state)
+{
+    QuillaneAudioProcessor processor;
+    processor.hideWaveforms = false;
+    loadTenTracks (processor);
+
+    std::unique_ptr<QuillaneAudioProcessorEditor> editor (
+        dynamic_cast<QuillaneAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+    editor->blindButton.onClick();
+    editor->setTopLeftPosition (20, 20);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    runMessageLoopFor (std::chrono::milliseconds (500)); // mapped, first paints done
+
+    constexpr auto window = std::chrono::milliseconds (3000);
+    double share = 0.0;
+    for (auto _ : state)
+    {
+        const auto cpuBefore = processCpuSeconds();
+        const auto wallBefore = std::chrono::steady_clock::now();
+        runMessageLoopFor (window);
+        const auto wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wallBefore).count();
+        share = (processCpuSeconds() - cpuBefore) / wall;
+        state.SetIterationTime (wall);
+    }
+    state.counters["cpu_percent"] = 100.0 * share;
+    state.counters["lanes"] = (double) editor->lanes.size();
+    processor.editorBeingDeleted (editor.get());
+}
+BENCHMARK (idleEditorWithTenLanes)->Iterations (1)->UseManualTime()->Unit (benchmark::kMillisecond);
+} // namespace
+
+namespace
+{
+/** A window on screen needs JUCE running as an application: only then does it
+    set up its X11 handling, as the GUI tests' main does. */
+class BenchmarkApplication : public juce::JUCEApplicationBase
+{
+public:
+    const juce::String getApplicationName() override { return "Quillane benchmarks"; }
+    const juce::String getApplicationVersion() override { return "1.0"; }
+    bool moreThanOneInstanceAllowed() override { return true; }
+    void initialise (const juce::String&) override {}
+    void shutdown() override {}
+    void anotherInstanceStarted (const juce::String&) override {}
+    void systemRequestedQuit() override {}
+    void suspended() override {}
+    void resumed() override {}
+    void unhandledException (const std::exception*, const juce::String&, int) override {}
+};
+
+juce::JUCEApplicationBase* createBenchmarkApplication() { return new BenchmarkApplication(); }
 } // namespace
 
 int main (int argc, char** argv)
 {
+    juce::JUCEApplicationBase::createInstance = &createBenchmarkApplication;
     const juce::ScopedJuceInitialiser_GUI juce;
+    const std::unique_ptr<juce::JUCEApplicationBase> application (juce::JUCEApplicationBase::createInstance());
     benchmark::Initialize (&argc, argv);
     if (benchmark::ReportUnrecognizedArguments (argc, argv))
         return 1;

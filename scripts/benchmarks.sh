@@ -214,6 +214,10 @@ for name in ("loadStageDecode/real_time", "loadStageResample/real_time", "loadSt
 for name in ("paintEditorInBlindMode/1", "paintEditorInBlindMode/2"):
     print(row(paint, name))
 print()
+idle = next((b for n, b in paint.items() if n.startswith("idleEditorWithTenLanes")), None)
+if idle is not None:
+    print(f"Idle window on screen (ten waveform lanes, blind, its timer running, nothing playing): "
+          f"{idle['cpu_percent']:.2f} % of a core, the process's CPU time over 3 s of wall time.\n")
 stages = ["loadStageDecode/real_time", "loadStageResample/real_time", "loadStageOverview/real_time",
           "loadStageMeasure/real_time"]
 if all(n in engine for n in stages):
@@ -222,6 +226,7 @@ if all(n in engine for n in stages):
                        for n in stages)
     print(f"Shares of one load (5-minute 44.1 kHz stereo file into a 48 kHz slot, wall time of the stages): {shares}.\n")
 print("Goals: `processBlock` of 512 samples at 48 kHz under 107 µs (1 % of the block's 10.7 ms) while "
-      "crossfading; one paint of ten waveform lanes in blind mode under 4 ms at zoom 2.")
+      "crossfading; one paint of ten waveform lanes in blind mode under 4 ms at zoom 2; the idle window under "
+      "1 % of a core.")
 PY
 echo "benchmarks: wrote $root/benchmarks/RESULTS.md"

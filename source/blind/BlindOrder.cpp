@@ -4,23 +4,37 @@
 #include <utility>
 #include <vector>
 
-std::array<int, BlindOrder::numRows> BlindOrder::makeBlindPermutation (const std::array<bool, numRows>& loaded,
-                                                                       ShuffleRandom& random)
+BlindOrder::Order BlindOrder::makeBlindPermutation (const std::array<bool, numRows>& loaded, ShuffleRandom& random)
 {
-    std::array<int, numRows> order {};
-    std::vector<int> loadedSlots;
+    Order identity {};
     for (int i = 0; i < numRows; ++i)
+        identity[(std::size_t) i] = i;
+    return redraw (identity, loaded, random);
+}
+
+BlindOrder::Order BlindOrder::redraw (const Order& current, const std::array<bool, numRows>& loaded,
+                                      ShuffleRandom& random)
+{
+    // The rows a listener sees holding a track stay where they are, so a draw
+    // moves no track to a row that was empty. The slots are dealt in row
+    // order, which from the identity is slot order.
+    std::vector<int> rows;
+    std::vector<int> slots;
+    for (int r = 0; r < numRows; ++r)
     {
-        order[(std::size_t) i] = i;
-        if (loaded[(std::size_t) i])
-            loadedSlots.push_back (i);
+        const auto slot = current[(std::size_t) r];
+        if (slot >= 0 && slot < numRows && loaded[(std::size_t) slot])
+        {
+            rows.push_back (r);
+            slots.push_back (slot);
+        }
     }
 
-    auto shuffled = loadedSlots;
-    for (auto i = (int) shuffled.size() - 1; i >= 1; --i)
-        std::swap (shuffled[(std::size_t) i], shuffled[(std::size_t) random.below ((std::uint32_t) i + 1)]);
+    for (auto i = (int) slots.size() - 1; i >= 1; --i)
+        std::swap (slots[(std::size_t) i], slots[(std::size_t) random.below ((std::uint32_t) i + 1)]);
 
-    for (std::size_t m = 0; m < loadedSlots.size(); ++m)
-        order[(std::size_t) loadedSlots[m]] = shuffled[m];
+    auto order = current;
+    for (std::size_t m = 0; m < rows.size(); ++m)
+        order[(std::size_t) rows[m]] = slots[m];
     return order;
 }

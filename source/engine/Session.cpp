@@ -3,6 +3,7 @@
 #include "audiofile/TrackDecoder.h"
 #include "blind/BlindOrder.h"
 #include "blind/RowMapping.h"
+#include "engine/SessionUndo.h"
 
 #include <cmath>
 
@@ -63,6 +64,8 @@ void Session::prepare (double sampleRate)
 
     endAnalysisJob();
     playing = false;
+    // Kept tracks are at the old rate: put back, they would play at the wrong speed.
+    undoRecord.reset();
     const juce::ScopedLock lock (audioLock);
     hostSampleRate = sampleRate;
     for (auto& slot : slots)
@@ -410,18 +413,32 @@ std::vector<juce::String> Session::loadFilesIntoSlots (const std::vector<int>& s
         }
     }
 
+    // The kept audio goes before the files are read, so the memory check
+    // before decoding counts it free.
+    if (! toRead.empty())
+        undoRecord.reset();
+
     // Everything that can fail, running out of memory included, happens before
     // a slot is touched, so a file that cannot be used leaves it as it was.
     // Tracks are put into their slots in the files' order, as one load after
     // another would leave them.
+    bool filled = false;
     TrackLoader::prepareAll (formatManager, toRead, hostSampleRate,
                              [&] (size_t index, std::optional<PreparedTrack>& track, const juce::String& whyNot) {
                                  const auto i = loadable[index];
                                  reasons[i] = whyNot;
                                  if (track)
+                                 {
                                      putIntoSlot (slotIndices[i], std::move (*track), toRead[index],
                                                   sizeAndTime[index].first, sizeAndTime[index].second);
+                                     filled = true;
+                                 }
                              });
+
+    // A new track must not stay behind the row it was dropped on: the
+    // listener would know its letter.
+    if (filled && blindMode)
+        shuffleKeepingSelectedRow();
     return reasons;
 }
 
@@ -472,6 +489,11 @@ void Session::resampleSlotToHostRate (FileSlot& slot)
 void Session::clearSlot (int slotIndex)
 {
     QUILLANE_ASSERT_THREAD (controlThread);
+    clearSlotKeeping (slotIndex, nullptr);
+}
+
+void Session::clearSlotKeeping (int slotIndex, SessionUndo* keep)
+{
     if (slotIndex < 0 || slotIndex >= numSlots)
         return;
 
@@ -479,6 +501,8 @@ void Session::clearSlot (int slotIndex)
     playing = false;
 
     const juce::ScopedLock lock (audioLock);
+    if (keep != nullptr)
+        keep->keepTrack (slots[(size_t) slotIndex], slotIndex);
     slots[(size_t) slotIndex].clear();
     slotNotes[(size_t) slotIndex].clear();
     dropMatchState();
@@ -607,8 +631,79 @@ void Session::drawBlindOrder (std::optional<std::uint64_t> seed)
 {
     QUILLANE_ASSERT_THREAD (controlThread);
     auto random = seed ? ShuffleRandom (*seed) : ShuffleRandom();
-    const auto order = BlindOrder::makeBlindPermutation (loadedFlags(), random);
+    BlindOrder::Order current {};
+    for (int row = 0; row < numSlots; ++row)
+        current[(size_t) row] = RowMapping::slotForRow (blindOrder, row);
+    const auto order = BlindOrder::redraw (current, loadedFlags(), random);
     blindOrder.assign (order.begin(), order.end());
+    ++blindOrderDraws;
+}
+
+void Session::shuffleKeepingSelectedRow()
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    const auto row = RowMapping::rowOfSlot (blindOrder, selectedSlot.load());
+    drawBlindOrder();
+    if (row < 0 || row >= RowMapping::numRows)
+        return;
+    selectSlot (RowMapping::slotForRow (blindOrder, row));
+}
+
+//==============================================================================
+void Session::clearSlotsUndoably (const std::vector<int>& slotIndices, int rows)
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    // The old record goes first: two would hold more audio than the slots did.
+    undoRecord.reset();
+    stopAnalysisJob();
+    auto record = std::make_unique<SessionUndo> (*this, rows);
+    for (const auto slot : slotIndices)
+        clearSlotKeeping (slot, record.get());
+    undoRecord = std::move (record);
+}
+
+void Session::resetUndoably (int rows)
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    undoRecord.reset();
+    stopAnalysisJob();
+    playing = false;
+    auto record = std::make_unique<SessionUndo> (*this, rows);
+    {
+        const juce::ScopedLock lock (audioLock);
+        for (int i = 0; i < numSlots; ++i)
+        {
+            record->keepTrack (slots[(size_t) i], i);
+            slots[(size_t) i].clear();
+        }
+    }
+    reset();
+    undoRecord = std::move (record);
+}
+
+bool Session::canUndo() const
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    return undoRecord != nullptr;
+}
+
+std::optional<int> Session::undo()
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    if (undoRecord == nullptr)
+        return std::nullopt;
+
+    stopAnalysisJob();
+    playing = false;
+    const auto record = std::move (undoRecord);
+    const juce::ScopedLock lock (audioLock);
+    return record->restore (*this);
+}
+
+std::size_t Session::undoAudioBytes() const
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    return undoRecord != nullptr ? undoRecord->audioBytes() : 0;
 }
 
 void Session::reset()
@@ -633,4 +728,5 @@ void Session::reset()
     blindOrder.clear();
     exportName.clear();
     shownRows = 0;
+    undoRecord.reset();
 }

@@ -12,9 +12,12 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
+
+class SessionUndo;
 
 /** One comparison: the ten slots, the transport, the gains, the loudness match,
     the blind order and the loading and analysis that fill them. Knows nothing
@@ -90,7 +93,10 @@ public:
         files are decoded, resampled and measured at once on spare cores
         (worker threads that touch no slot), and each track goes into its slot
         here, on the calling thread, in order. Returns why each file did not
-        load, empty for those that did. */
+        load, empty for those that did. A load drops what undo held, before
+        it reads a file; in blind mode, one that filled a slot draws a new
+        blind order (shuffleKeepingSelectedRow), so no letter tells which
+        track is new. */
     std::vector<juce::String> loadFilesIntoSlots (const std::vector<int>& slotIndices,
                                                   const std::vector<juce::File>& files);
     /** Empties a slot; a selection on it moves to the nearest row below
@@ -118,8 +124,29 @@ public:
 
     /** A new blind order for the loaded slots, into blindOrder: drawn from
         the system's randomness, or from seed when one is given, so that one
-        seed always gives the same letters. Control thread. */
+        seed always gives the same letters. The rows that show a track keep
+        showing one (BlindOrder::redraw). Control thread. */
     void drawBlindOrder (std::optional<std::uint64_t> seed = std::nullopt);
+    /** An unseeded drawBlindOrder after which the selected row stays
+        selected, now with the slot the draw put behind it. Control thread. */
+    void shuffleKeepingSelectedRow();
+
+    //==============================================================================
+    // Undo: one level, of the last action that removed tracks. Control thread.
+    /** Empties the slots as clearSlot does, keeping the session as it was and
+        what the slots held (their audio moved, never copied) for undo, in
+        place of what undo held before. rows: the caller's row count, which
+        undo gives back. */
+    void clearSlotsUndoably (const std::vector<int>& slotIndices, int rows);
+    /** reset(), kept for undo the same way. */
+    void resetUndoably (int rows);
+    bool canUndo() const;
+    /** The session as it was before the last undoable action, its tracks back
+        in their slots, and the rows the caller had then; nothing, changing
+        nothing, when there is nothing to undo. Stops the transport. */
+    std::optional<int> undo();
+    /** Bytes of audio undo keeps alive. Control thread. */
+    std::size_t undoAudioBytes() const;
 
     //==============================================================================
     /** Written by the control thread while holding audioLock (their contents)
@@ -195,6 +222,9 @@ public:
         while it holds ten entries). Kept here, in memory only, so that a new
         editor shows the same letters. Control thread. */
     std::vector<int> blindOrder;
+    /** How many blind orders were drawn, so a window can flash for one it did
+        not ask for. Control thread. */
+    std::uint64_t blindOrderDraws = 0;
     /** The name an export goes under. Control thread. */
     juce::String exportName;
 
@@ -211,6 +241,8 @@ private:
     void setUnityGains();
     void dropMatchState();
     void resampleSlotToHostRate (FileSlot& slot);
+    /** clearSlot, moving the track into keep first when one is given. */
+    void clearSlotKeeping (int slotIndex, SessionUndo* keep);
     int slotToSelectAfterClearing (int clearedSlot) const;
     /** Renders from start and returns the position after the block, wrapped
         at the loop's end. */
@@ -225,6 +257,10 @@ private:
                       juce::int64 fileModifiedMs);
     /** The analysis thread's result, published through the atomics. */
     void publishMatch (const MatchResult& result);
+
+    /** The last undoable action, or null. Control thread, and prepare,
+        which drops it when the rate changes. */
+    std::unique_ptr<SessionUndo> undoRecord;
 
     const ThreadContract controlThread;
     LoopRegion loop;

@@ -188,3 +188,22 @@ TEST (BlindOrder, TheSessionsUnseededShuffleIsUniform)
     EXPECT_EQ (counts.size(), 24u);
     EXPECT_LT (chiSquare (counts, 24, draws), chiSquare23At3e11);
 }
+
+TEST (BlindOrder, ARedrawKeepsTheRowsThatShowATrackAndReachesEveryDealOfThem)
+{
+    // Rows B, E and H show slots 4, 0 and 7 (after clears while blind); the
+    // other rows keep their slots whatever the draw.
+    const BlindOrder::Order current { 3, 4, 2, 1, 0, 5, 6, 7, 8, 9 };
+    const auto loaded = loadedSet ({ 0, 4, 7 });
+    std::set<BlindOrder::Order> deals;
+    for (std::uint64_t seed = 1; seed <= 300; ++seed)
+    {
+        ShuffleRandom random (seed);
+        const auto order = BlindOrder::redraw (current, loaded, random);
+        for (int row : { 0, 2, 3, 5, 6, 8, 9 })
+            EXPECT_EQ (order[(size_t) row], current[(size_t) row]) << "row " << row << " seed " << seed;
+        EXPECT_EQ ((std::set<int> { order[1], order[4], order[7] }), (std::set<int> { 0, 4, 7 })) << "seed " << seed;
+        deals.insert (order);
+    }
+    EXPECT_EQ (deals.size(), 6u);
+}

@@ -16,6 +16,7 @@ const juce::String QuillaneAudioProcessorEditor::emptyLaneInfo {
 namespace
 {
 const juce::Identifier infoProperty { "info" };
+const juce::Identifier flashingProperty { "flashing" };
 } // namespace
 
 QuillaneAudioProcessorEditor::QuillaneAudioProcessorEditor (QuillaneAudioProcessor& p)
@@ -266,8 +267,38 @@ void QuillaneAudioProcessorEditor::timerCallback()
     updateStatusOverlay();
     updateHoverInfo();
 
-    playheadOverlay.repaint();
-    repaint();
+    // Only what changed is repainted: an idle window paints nothing.
+    for (auto* button : { &addTrackButton, &matchButton, &playButton, &stopButton, &prevButton, &nextButton,
+                          &blindButton, &shuffleButton })
+        repaintWhileFlashing (*button, button->flashTicks);
+    repaintReadOutIfChanged();
+    playheadOverlay.refresh();
+    // The region also changes without the band: a restored session, a new rate.
+    if (const auto loop = loopRangeX(); loop != shownLoopX)
+    {
+        shownLoopX = loop;
+        loopBand.repaint();
+        playheadOverlay.repaint();
+    }
+}
+
+void QuillaneAudioProcessorEditor::repaintWhileFlashing (juce::Component& c, int paintsLeft)
+{
+    // A flash counts down as it paints, so one paint more after its last
+    // brings back the colour it flashed over.
+    const auto wasFlashing = (bool) c.getProperties().getWithDefault (flashingProperty, false);
+    if (paintsLeft > 0 || wasFlashing)
+        c.repaint();
+    c.getProperties().set (flashingProperty, paintsLeft > 0);
+}
+
+void QuillaneAudioProcessorEditor::repaintReadOutIfChanged()
+{
+    const auto readOut = audioProcessor.session.matchActive.load() ? juce::String (shownLoudness(), 2) : juce::String();
+    if (readOut == shownReadOut)
+        return;
+    shownReadOut = readOut;
+    repaint (0, lufsFieldBounds.getY(), getWidth(), lufsFieldBounds.getHeight());
 }
 
 void QuillaneAudioProcessorEditor::followRestoredSession()
@@ -327,6 +358,7 @@ void QuillaneAudioProcessorEditor::copySlotsIntoLanes()
         if (slotIndex < 0 || slotIndex >= Session::numSlots)
             continue;
         const auto& slot = audioProcessor.session.slots[(size_t) slotIndex];
+        const auto before = lane.shownState();
 
         lane.loaded = slot.loaded;
         lane.blind = audioProcessor.session.blindMode;
@@ -346,7 +378,9 @@ void QuillaneAudioProcessorEditor::copySlotsIntoLanes()
         lane.timelineLength = timelineLength;
         lane.trackLength = slot.buffer.getNumSamples();
         lane.selected = slotIndex == selected;
-        lane.repaint();
+        repaintWhileFlashing (lane, juce::jmax (lane.flashTicks, lane.refusalFlashTicks));
+        if (lane.shownState() != before)
+            lane.repaint();
     }
 }
 
@@ -482,9 +516,11 @@ void QuillaneAudioProcessorEditor::addLaneComponent (int index)
 
 void QuillaneAudioProcessorEditor::loadFileIntoRow (int row, const juce::File& file)
 {
+    const auto drawsBefore = audioProcessor.session.blindOrderDraws;
     juce::String whyNot;
     if (! audioProcessor.session.loadFileIntoSlot (slotFor (row), file, whyNot))
         showRefusedLoad (row, file, whyNot);
+    flashShuffleIfDrawnSince (drawsBefore);
 }
 
 void QuillaneAudioProcessorEditor::showRefusedLoad (int row, const juce::File& file, const juce::String& whyNot)
@@ -517,7 +553,9 @@ void QuillaneAudioProcessorEditor::loadFilesIntoFreeRows (const juce::Array<juce
     std::vector<juce::File> toLoad;
     for (size_t i = 0; i < spread.targetSlots.size(); ++i)
         toLoad.push_back (files.getReference ((int) i));
+    const auto drawsBefore = audioProcessor.session.blindOrderDraws;
     const auto reasons = audioProcessor.session.loadFilesIntoSlots (spread.targetSlots, toLoad);
+    flashShuffleIfDrawnSince (drawsBefore);
     // Every refused row flashes; the line tells the first reason.
     for (auto i = reasons.size(); i-- > 0;)
         if (reasons[i].isNotEmpty())
@@ -527,7 +565,7 @@ void QuillaneAudioProcessorEditor::loadFilesIntoFreeRows (const juce::Array<juce
 
 void QuillaneAudioProcessorEditor::clearRow (int row)
 {
-    audioProcessor.session.clearSlot (slotFor (row));
+    audioProcessor.session.clearSlotsUndoably ({ slotFor (row) }, (int) lanes.size());
 }
 
 void QuillaneAudioProcessorEditor::selectRow (int row)
@@ -540,13 +578,7 @@ void QuillaneAudioProcessorEditor::selectRow (int row)
 //==============================================================================
 void QuillaneAudioProcessorEditor::shufflePreservingSelection()
 {
-    const auto row = RowMapping::rowOfSlot (audioProcessor.session.blindOrder, audioProcessor.session.selectedSlot.load());
-    audioProcessor.session.drawBlindOrder();
-    if (row < 0 || row >= RowMapping::numRows)
-        return;
-    const auto slot = audioProcessor.session.blindOrder[(size_t) row];
-    if (audioProcessor.session.slots[(size_t) slot].loaded)
-        audioProcessor.session.selectSlot (slot);
+    audioProcessor.session.shuffleKeepingSelectedRow();
 }
 
 void QuillaneAudioProcessorEditor::cycleSelection (int delta)
@@ -582,14 +614,29 @@ void QuillaneAudioProcessorEditor::clickShuffle()
     if (audioProcessor.session.countLoadedSlots() < 2)
         return;
 
+    flashShuffle();
+    shufflePreservingSelection();
+}
+
+void QuillaneAudioProcessorEditor::flashShuffle()
+{
     shuffleButton.flashTicks = 4;
     shuffleButton.flashColour = qelCurrentTheme == &qelLight ? qelFlashOrange : (*qelCurrentTheme)[14];
     shuffleButton.repaint();
-    shufflePreservingSelection();
+}
+
+void QuillaneAudioProcessorEditor::flashShuffleIfDrawnSince (std::uint64_t drawsBefore)
+{
+    if (audioProcessor.session.blindOrderDraws != drawsBefore)
+        flashShuffle();
 }
 
 bool QuillaneAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
+    // Not used with nothing to undo, so a host may take it for its own undo.
+    if (key == juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0))
+        return undoLastRemoval();
+
     if (key.getKeyCode() != juce::KeyPress::spaceKey || key.getModifiers().isAnyModifierKeyDown())
         return false;
     // A panel covers the transport: what is typed belongs to the panel.

@@ -81,7 +81,8 @@ public:
         revealItemId = 3,
         updateItemId = 4,
         themeItemId = 5,
-        resetItemId = 6
+        resetItemId = 6,
+        undoItemId = 7
     };
     /** The menu as it is now: its states and labels follow the processor. */
     juce::PopupMenu buildMainMenu();
@@ -94,6 +95,10 @@ public:
     void toggleHideWaveforms();
     void setZoom (float value);
     void resetAll();
+    /** Takes back the last clear, row-count reduction or Reset: tracks, rows,
+        selection, match and blind order as they were. False with nothing to
+        undo. */
+    bool undoLastRemoval();
 
     static constexpr int minPanelHeight = 300;
     static constexpr int timerPeriodMs = 33;
@@ -151,6 +156,10 @@ public:
     /** Ticks until the processor's saved document is next brought up to date. */
     int stateRefreshTicks = 0;
     static constexpr int stateRefreshPeriodTicks = 15;
+    /** The loop region as last painted, in the editor's x. */
+    juce::Range<int> shownLoopX;
+    /** The loudness read-out as last asked to be painted; empty while unmatched. */
+    juce::String shownReadOut;
 
 private:
     void addButtons();
@@ -162,6 +171,9 @@ private:
     void clickBlind();
     void clickPlay();
     void clickShuffle();
+    void flashShuffle();
+    /** A load may have drawn a new blind order: the button says so. */
+    void flashShuffleIfDrawnSince (std::uint64_t drawsBefore);
 
     // Track and loudness controls.
     void clickAddTrack (bool shiftHeld);
@@ -195,6 +207,8 @@ private:
     void copySlotsIntoLanes();
     void updateButtonStates (int loadedCount);
     void updateHoverInfo();
+    void repaintWhileFlashing (juce::Component&, int paintsLeft);
+    void repaintReadOutIfChanged();
 
     void loadFileIntoRow (int row, const juce::File& file);
     void loadFilesIntoFreeRows (const juce::Array<juce::File>& files);

@@ -83,15 +83,17 @@ void QuillaneAudioProcessorEditor::commitCountEditor()
     bool trackRemoved = false;
     bool rowsAdded = false;
 
-    while ((int) lanes.size() > *wanted)
+    std::vector<int> removedSlots;
+    for (auto row = (int) lanes.size() - 1; row >= *wanted; --row)
+        if (rowShowsTrack (row))
+            removedSlots.push_back (slotFor (row));
+    if (! removedSlots.empty())
     {
-        if (rowShowsTrack ((int) lanes.size() - 1))
-        {
-            audioProcessor.session.clearSlot (slotFor ((int) lanes.size() - 1));
-            trackRemoved = true;
-        }
-        lanes.pop_back();
+        audioProcessor.session.clearSlotsUndoably (removedSlots, (int) lanes.size());
+        trackRemoved = true;
     }
+    while ((int) lanes.size() > *wanted)
+        lanes.pop_back();
     while ((int) lanes.size() < *wanted)
     {
         addLaneComponent ((int) lanes.size());

@@ -30,6 +30,7 @@ juce::PopupMenu QuillaneAudioProcessorEditor::buildMainMenu()
     juce::PopupMenu menu;
     menu.setLookAndFeel (&look);
     menu.addItem (resetItemId, "Reset");
+    menu.addItem (undoItemId, "Undo", audioProcessor.session.canUndo());
     menu.addItem (exportItemId, "Export", audioProcessor.session.blindMode);
     menu.addItem (revealItemId, "Reveal Exported Files");
     menu.addItem ("Play from Start", true, audioProcessor.session.playFromStart,
@@ -77,6 +78,7 @@ void QuillaneAudioProcessorEditor::handleMainMenuResult (int itemId)
         case updateItemId: showUpdateNoticeOrSite(); break;
         case themeItemId: toggleTheme(); break;
         case resetItemId: resetAll(); break;
+        case undoItemId: undoLastRemoval(); break;
         default: break;
     }
 }
@@ -133,7 +135,7 @@ void QuillaneAudioProcessorEditor::setZoom (float value)
 
 void QuillaneAudioProcessorEditor::resetAll()
 {
-    audioProcessor.session.reset();
+    audioProcessor.session.resetUndoably ((int) lanes.size());
 
     lanes.clear();
     addLaneComponent (0);
@@ -144,4 +146,21 @@ void QuillaneAudioProcessorEditor::resetAll()
     setSize (getWidth(), EditorLayout::heightFor ((int) lanes.size(), audioProcessor.zoom));
     refreshAllColours();
     repaint();
+}
+
+bool QuillaneAudioProcessorEditor::undoLastRemoval()
+{
+    const auto rows = audioProcessor.session.undo();
+    if (! rows)
+        return false;
+
+    while ((int) lanes.size() > *rows)
+        lanes.pop_back();
+    while ((int) lanes.size() < *rows)
+        addLaneComponent ((int) lanes.size());
+    exportPanel.nameField.setText (audioProcessor.session.exportName, false);
+    resizeForLanes (true);
+    refreshAllColours();
+    repaint();
+    return true;
 }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 /** One track row: a selector box and the row's letter on the left, and a
@@ -33,6 +34,15 @@ public:
     /** What the dialog's results turn into: nothing, one existing file for
         onFileChosen, or two or more files as they are for onFilesChosen. */
     void handleDialogResults (const juce::Array<juce::File>& results);
+
+    /** Everything the editor copies in that paint shows, to repaint only
+        when some of it changed. */
+    auto shownState() const
+    {
+        return std::make_tuple (loaded, blind, selected, loudness, letter, fileName, peaks,
+                                peaks != nullptr ? peaks->data() : nullptr, displayGain, hideWaveform, timelineLength,
+                                trackLength);
+    }
 
     juce::Rectangle<int> getSelectorBox() const;
     juce::Rectangle<int> getLetterArea() const;

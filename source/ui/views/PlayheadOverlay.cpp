@@ -47,18 +47,36 @@ void PlayheadOverlay::mouseUp (const juce::MouseEvent& e) { updateCursor (e.x); 
 void PlayheadOverlay::mouseDown (const juce::MouseEvent& e) { seekTo (e.x); }
 void PlayheadOverlay::mouseDrag (const juce::MouseEvent& e) { seekTo (e.x); }
 
+PlayheadOverlay::Line PlayheadOverlay::lineNow() const { return { currentX(), topY(), bottomY() }; }
+
+void PlayheadOverlay::repaintLine (const Line& line)
+{
+    if (line.x >= 0)
+        repaint (line.x - 2, line.top, lineWidth + 2, juce::jmax (0, line.bottom - line.top));
+}
+
+void PlayheadOverlay::refresh()
+{
+    const auto now = lineNow();
+    if (now == shown)
+        return;
+    repaintLine (shown);
+    repaintLine (now);
+    shown = now;
+}
+
 void PlayheadOverlay::paint (juce::Graphics& g)
 {
-    const auto px = currentX();
-    if (px < 0)
+    // The line may have moved since refresh asked for this paint: what is
+    // drawn is what the next refresh clears.
+    shown = lineNow();
+    if (shown.x < 0)
         return;
-    const auto top = topY();
-    const auto bottom = bottomY();
     if (const auto loop = getLoopX ? getLoopX() : juce::Range<int>(); ! loop.isEmpty())
     {
         g.setColour ((*qelCurrentTheme)[14].withAlpha (0.15f));
-        g.fillRect (loop.getStart(), top, loop.getLength(), juce::jmax (0, bottom - top));
+        g.fillRect (loop.getStart(), shown.top, loop.getLength(), juce::jmax (0, shown.bottom - shown.top));
     }
     g.setColour ((*qelCurrentTheme)[14]);
-    g.fillRect (px - 1, top, lineWidth, juce::jmax (0, bottom - top));
+    g.fillRect (shown.x - 1, shown.top, lineWidth, juce::jmax (0, shown.bottom - shown.top));
 }

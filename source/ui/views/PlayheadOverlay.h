@@ -30,6 +30,10 @@ public:
     /** Whether x lies within the grab band of a line that is shown, at any height. */
     bool isOnLine (int x) const;
 
+    /** Repaints where the line was drawn and where it is now, if it moved;
+        nothing else. The window's timer calls it. */
+    void refresh();
+
     /** x of the line in the overlay's coordinates; negative for no line. */
     std::function<int()> getPlayheadX;
     std::function<int()> getTopY;
@@ -46,6 +50,16 @@ private:
     int bottomY() const;
     void updateCursor (int x);
     void seekTo (int x);
+
+    struct Line
+    {
+        int x = -1, top = 0, bottom = 0;
+        bool operator== (const Line& o) const { return x == o.x && top == o.top && bottom == o.bottom; }
+    };
+    Line lineNow() const;
+    void repaintLine (const Line&);
+    /** The line last drawn or asked to be drawn. */
+    Line shown;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlayheadOverlay)
 };

@@ -1,5 +1,6 @@
 #include "EditorHarness.h"
 #include "ExternalPrograms.h"
+#include "blind/RowMapping.h"
 #include "ui/editor/EditorLayout.h"
 
 namespace
@@ -210,12 +211,14 @@ TEST (LaneWiring, WhileBlindRowsActOnTheSlotBehindThem)
     gui::dropFiles (laneC, trackBoxPoint (laneC), { h.writeTrack ("new.wav", 0.1).getFullPathName() });
     EXPECT_EQ (h.processor.session.slots[0].fileName, "new.wav");
 
-    // Names shown again, the rows keep their tracks: clearing row C empties slot 0.
+    // The load dealt the tracks to the rows again. Names shown again, the rows
+    // keep their tracks: clearing the row that shows the new one empties slot 0.
     gui::clickCentre (e.blindButton);
     EXPECT_FALSE (h.processor.session.blindMode);
     h.tick();
-    EXPECT_EQ (laneC.fileName, "new.wav");
-    gui::click (laneC, { laneC.getWidth() - 20, laneC.getHeight() / 2 });
+    auto& newRow = *e.lanes[(size_t) RowMapping::rowOfSlot (h.processor.session.blindOrder, 0)];
+    EXPECT_EQ (newRow.fileName, "new.wav");
+    gui::click (newRow, { newRow.getWidth() - 20, newRow.getHeight() / 2 });
     EXPECT_FALSE (h.processor.session.slots[0].loaded);
     EXPECT_TRUE (h.processor.session.slots[1].loaded);
     EXPECT_TRUE (h.processor.session.slots[2].loaded);

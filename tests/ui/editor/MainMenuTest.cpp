@@ -1,7 +1,10 @@
 #include "EditorHarness.h"
+#include "ui/editor/EditorLayout.h"
 #include "ui/panels/SystemOpener.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace
 {
@@ -140,6 +143,7 @@ TEST_F (MainMenu, ItemsFollowTheProcessorsState)
     h.processor.hideWaveforms = true;
     const std::vector<MenuEntry> expected {
         { "Reset", 6, true, false },
+        { "Undo", 7, false, false },
         { "Export", 1, false, false },
         { "Reveal Exported Files", 3, true, false },
         { "Play from Start", -1, true, true },
@@ -166,14 +170,14 @@ TEST_F (MainMenu, ItemsFollowTheProcessorsState)
     h.processor.zoom = 1.25f;
     h.processor.latestVersion = "1.0.7";
     auto changed = expected;
-    changed[1].enabled = true;
-    changed[3].ticked = false;
-    changed[4].text = "Light Mode";
-    changed[5].ticked = true;
-    changed[6].ticked = false;
-    changed[9].ticked = false;
-    changed[10].ticked = true;
-    changed[13].text = "Update Available";
+    changed[2].enabled = true;
+    changed[4].ticked = false;
+    changed[5].text = "Light Mode";
+    changed[6].ticked = true;
+    changed[7].ticked = false;
+    changed[10].ticked = false;
+    changed[11].ticked = true;
+    changed[14].text = "Update Available";
     EXPECT_EQ (entriesOf (e.buildMainMenu()), changed);
 }
 
@@ -309,13 +313,13 @@ TEST_F (MainMenu, AMouseClickOnAnItemChoosesIt)
     const auto window = openMenu (e);
     ASSERT_NE (window, nullptr) << "the menu did not open";
     const auto openedAt = juce::Time::getMillisecondCounter();
-    // Items stack from the top in menu order; "Hide Waveforms" is the seventh.
+    // Items stack from the top in menu order; "Hide Waveforms" is the eighth.
     juce::Array<juce::Component*> items;
     for (auto* child : window->getChildren())
         if (child->isVisible())
             items.add (child);
-    ASSERT_EQ (items.size(), 9);
-    auto* item = items[6];
+    ASSERT_EQ (items.size(), 10);
+    auto* item = items[7];
     const auto centre = window->getLocalPoint (item, item->getLocalBounds().getCentre());
 
     // The pointer comes to the item as a hand moves it. A menu ignores a
@@ -341,4 +345,189 @@ TEST_F (MainMenu, AMouseClickOnAnItemChoosesIt)
     const auto prefs = savedPrefs();
     ASSERT_NE (prefs, nullptr);
     EXPECT_EQ (prefs->getStringAttribute ("uiShowWaveforms"), "1");
+}
+
+namespace
+{
+/** Everything a listener could lose: each slot's track (its very buffers),
+    the rows, the selection, the match and the blind order. */
+struct SessionState
+{
+    struct Track
+    {
+        bool loaded = false;
+        juce::String name;
+        const float* audio = nullptr;
+        int samples = 0;
+        std::vector<float> peaks;
+        double lufs = 0.0, truePeak = 0.0, matchGainDb = 0.0;
+        float gain = 0.0f;
+        bool operator== (const Track& o) const
+        {
+            return std::tie (loaded, name, audio, samples, peaks, lufs, truePeak, matchGainDb, gain)
+                   == std::tie (o.loaded, o.name, o.audio, o.samples, o.peaks, o.lufs, o.truePeak, o.matchGainDb,
+                                o.gain);
+        }
+    };
+
+    explicit SessionState (const EditorHarness& h)
+    {
+        const auto& s = h.processor.session;
+        for (size_t i = 0; i < tracks.size(); ++i)
+        {
+            const auto& slot = s.slots[i];
+            tracks[i] = { slot.loaded,
+                          slot.fileName,
+                          slot.buffer.getNumChannels() > 0 ? slot.buffer.getReadPointer (0) : nullptr,
+                          slot.buffer.getNumSamples(),
+                          slot.peaks,
+                          slot.lufs.load(),
+                          slot.truePeakDb.load(),
+                          slot.matchGainDb.load(),
+                          s.trackGains[i].load() };
+        }
+        rows = (int) h.editor->lanes.size();
+        selected = s.selectedSlot.load();
+        match = { s.matchValid.load(), s.matchActive.load(), s.analysisStatus.load() };
+        levels = { s.masterGain.load(), s.gainCeiling.load(), s.storedGainCeiling.load() };
+        matchedLufs = s.matchedLufs.load();
+        blind = s.blindMode;
+        order = s.blindOrder;
+        exportName = s.exportName;
+    }
+
+    std::array<Track, 10> tracks;
+    int rows = 0;
+    int selected = -1;
+    std::tuple<bool, bool, int> match;
+    std::tuple<float, float, float> levels;
+    double matchedLufs = 0.0;
+    bool blind = false;
+    std::vector<int> order;
+    juce::String exportName;
+};
+
+void expectSameState (const SessionState& a, const SessionState& b)
+{
+    for (size_t i = 0; i < a.tracks.size(); ++i)
+        EXPECT_TRUE (a.tracks[i] == b.tracks[i]) << "slot " << i << ": " << a.tracks[i].name << " / "
+                                                 << b.tracks[i].name;
+    EXPECT_EQ (a.rows, b.rows);
+    EXPECT_EQ (a.selected, b.selected);
+    EXPECT_EQ (a.match, b.match);
+    EXPECT_EQ (a.levels, b.levels);
+    EXPECT_EQ (a.matchedLufs, b.matchedLufs);
+    EXPECT_EQ (a.blind, b.blind);
+    EXPECT_EQ (a.order, b.order);
+    EXPECT_EQ (a.exportName, b.exportName);
+}
+
+const juce::KeyPress undoKey ('z', juce::ModifierKeys::commandModifier, 0);
+} // namespace
+
+// Each action that removes tracks, through the window, then undone from the
+// menu or with Ctrl/Cmd+Z: the session comes back whole, its tracks' very
+// buffers (the files are gone by then, so nothing is read again).
+TEST_F (MainMenu, UndoBringsBackWhatAClearFewerRowsOrAResetTookAway)
+{
+    enum class Action
+    {
+        clearRowC,
+        sevenRowsToOne,
+        reset
+    };
+    struct Case
+    {
+        const char* name;
+        Action action;
+        bool blind;
+        bool undoWithKey;
+    };
+    const Case cases[] = {
+        { "clear, Ctrl+Z", Action::clearRowC, false, true },
+        { "clear, menu", Action::clearRowC, false, false },
+        { "seven rows to one, Ctrl+Z", Action::sevenRowsToOne, true, true },
+        { "seven rows to one, menu", Action::sevenRowsToOne, true, false },
+        { "reset, Ctrl+Z", Action::reset, true, true },
+        { "reset, menu", Action::reset, true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        EditorHarness harness;
+        // Tracks in rows A, C and D of seven, matched to a typed target.
+        harness.loadTrack (0, 0.5, 0.5);
+        harness.loadTrack (2, 0.7, 0.2);
+        harness.loadTrack (3, 0.9, 0.1);
+        auto& e = harness.openEditor();
+        harness.tick();
+        for (int i = 0; i < 3; ++i)
+            gui::clickCentre (e.addTrackButton);
+        ASSERT_EQ (e.lanes.size(), 7u);
+        ASSERT_TRUE (harness.runMatchFromButton());
+        harness.tick (QuillaneAudioProcessorEditor::statusHoldTicksAfterJob + 1);
+        gui::click (e, e.lufsFieldBounds.getCentre());
+        ASSERT_TRUE (e.lufsEditor.isVisible());
+        gui::typeText (e, "-20");
+        gui::pressKey (e, juce::KeyPress (juce::KeyPress::returnKey));
+        ASSERT_TRUE (gui::pumpUntil ([&e] { return ! e.lufsEditor.isVisible(); }, 2000));
+        // Blind on shuffles; off again keeps the order with the names shown.
+        gui::clickCentre (e.blindButton);
+        if (! c.blind)
+            gui::clickCentre (e.blindButton);
+        harness.processor.session.exportName = "Demo";
+        gui::clickCentre (*e.lanes[3]);
+        harness.tick();
+        for (int slot : { 0, 2, 3 })
+            ASSERT_TRUE (harness.temp.file ("slot" + juce::String (slot) + ".wav").deleteFile());
+
+        const SessionState before (harness);
+        ASSERT_EQ (before.selected, e.slotFor (3));
+        ASSERT_TRUE (std::get<1> (before.match));
+        ASSERT_NE (std::get<0> (before.levels), std::get<1> (before.levels)) << "a target of its own";
+
+        switch (c.action)
+        {
+            case Action::clearRowC:
+            {
+                auto& lane = *e.lanes[2];
+                gui::click (lane, lane.clearArea.getCentre());
+                EXPECT_FALSE (harness.processor.session.slots[(size_t) e.slotFor (2)].loaded);
+                break;
+            }
+            case Action::sevenRowsToOne:
+                gui::click (e, e.countFieldBounds.getCentre());
+                ASSERT_TRUE (e.countEditor.isVisible());
+                gui::typeText (e, "1");
+                gui::pressKey (e, juce::KeyPress (juce::KeyPress::returnKey));
+                ASSERT_TRUE (gui::pumpUntil ([&e] { return ! e.countEditor.isVisible(); }, 2000));
+                EXPECT_EQ (e.lanes.size(), 2u) << "one is read as the fewest rows, two";
+                break;
+            case Action::reset:
+                chooseWithKeys (e, resetSteps);
+                EXPECT_EQ (harness.processor.session.countLoadedSlots(), 0);
+                break;
+        }
+        harness.tick();
+        EXPECT_LT (harness.processor.session.countLoadedSlots(), 3) << "the action took something";
+
+        if (c.undoWithKey)
+            EXPECT_TRUE (gui::pressKey (e, undoKey));
+        else
+            chooseWithKeys (e, 2); // "Undo", after "Reset"; "Export" is off unless blind
+        harness.tick();
+        expectSameState (SessionState (harness), before);
+        EXPECT_EQ (e.getHeight(), EditorLayout::heightFor (7, harness.processor.zoom));
+        EXPECT_EQ (e.exportPanel.nameField.getText(), "Demo");
+
+        // Undone, and heard: the selected row plays its track again.
+        harness.processor.session.play();
+        const auto out = harness.render (4096);
+        EXPECT_GT (out.getMagnitude (0, out.getNumSamples()), 0.01f);
+
+        // One level: nothing left to undo.
+        EXPECT_FALSE (gui::pressKey (e, undoKey));
+        expectSameState (SessionState (harness), before);
+    }
 }

@@ -280,7 +280,7 @@ TEST (SnapshotTool, DrawsTheMainMenuOpenBelowTheTitle)
     const auto run = runSnapshot (out, args);
     ASSERT_EQ (run.exitCode, 0) << run.output;
     ASSERT_TRUE (run.image.isValid());
-    // Nine items do not fit in a window three rows high: the picture grows.
+    // Ten items do not fit in a window three rows high: the picture grows.
     EXPECT_EQ (run.image.getWidth(), 739);
     EXPECT_GT (run.image.getHeight(), 269);
     // Below the window only the menu is drawn: opaque under it, transparent beside it.

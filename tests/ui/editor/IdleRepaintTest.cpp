@@ -1,0 +1,91 @@
+#include "EditorHarness.h"
+
+namespace
+{
+/** A see-through child over a whole lane: painted whenever any part of the
+    lane is, with the part that was asked for. */
+struct PaintProbe : juce::Component
+{
+    PaintProbe() { setInterceptsMouseClicks (false, false); }
+    void paint (juce::Graphics& g) override
+    {
+        ++paints;
+        widest = juce::jmax (widest, g.getClipBounds().getWidth());
+    }
+    int paints = 0;
+    int widest = 0;
+};
+
+/** A probe of its own in a corner of the window, away from the lanes. */
+struct Sentinel
+{
+    explicit Sentinel (juce::Component& window)
+    {
+        window.addAndMakeVisible (probe);
+        probe.setBounds (0, 0, 4, 4);
+    }
+    PaintProbe probe;
+};
+
+/** The window's timer, one tick, and the paints it asked for: the window
+    paints every region waiting in one pass, so once the sentinel's is
+    painted, so is any other asked for before it. */
+void tickAndPaint (EditorHarness& h, Sentinel& sentinel)
+{
+    h.tick();
+    const auto before = sentinel.probe.paints;
+    sentinel.probe.repaint();
+    ASSERT_TRUE (gui::pumpUntil ([&] { return sentinel.probe.paints > before; }));
+}
+} // namespace
+
+// The window used to repaint itself whole on every 33 ms tick, a few percent
+// of a core with nothing changing.
+TEST (IdleRepaint, AnIdleWindowRepaintsNoLaneAndPlayingOnlyTheLinesBand)
+{
+    EditorHarness h;
+    for (int slot = 0; slot < 10; ++slot)
+        h.loadTrack (slot, 2.0, 0.05 + 0.04 * slot);
+    h.processor.hideWaveforms = false;
+    auto& e = h.openEditor();
+    gui::clickCentre (e.blindButton);
+    ASSERT_EQ (e.lanes.size(), 10u);
+    auto& lane = *e.lanes[4];
+    PaintProbe probe;
+    lane.addAndMakeVisible (probe);
+    probe.setBounds (lane.getLocalBounds());
+    Sentinel sentinel (e);
+    for (int i = 0; i < 3; ++i)
+        tickAndPaint (h, sentinel);
+
+    probe.paints = 0;
+    for (int i = 0; i < 30; ++i)
+        tickAndPaint (h, sentinel);
+    EXPECT_EQ (probe.paints, 0) << "paints of an idle lane over 30 ticks";
+
+    // A change is painted: the lane's row selected, then the match's gains
+    // drawn into its waveform.
+    gui::clickCentre (lane);
+    tickAndPaint (h, sentinel);
+    EXPECT_GT (probe.paints, 0);
+    probe.paints = 0;
+    ASSERT_TRUE (h.runMatchFromButton());
+    tickAndPaint (h, sentinel);
+    EXPECT_GT (probe.paints, 0);
+    EXPECT_EQ (probe.widest, lane.getWidth());
+
+    // Playing, the lane repaints only around the line, where it was and is.
+    for (int i = 0; i < QuillaneAudioProcessorEditor::statusHoldTicksAfterJob + 2; ++i)
+        tickAndPaint (h, sentinel);
+    probe.paints = 0;
+    probe.widest = 0;
+    ASSERT_TRUE (h.processor.session.play());
+    // The position a host's blocks would reach, a tick's worth at a time.
+    for (int i = 1; i <= 20; ++i)
+    {
+        h.processor.session.seek (i * 1600);
+        tickAndPaint (h, sentinel);
+    }
+    EXPECT_GE (probe.paints, 10);
+    EXPECT_LT (probe.widest, lane.getWidth() / 10);
+}
