@@ -9,7 +9,8 @@ SessionUndo::SessionUndo (const Session& session, int rowCount)
       masterGain (session.masterGain.load()), blindMode (session.blindMode), blindOrder (session.blindOrder),
       exportName (session.exportName), selectedSlot (session.selectedSlot.load()),
       playPosition (session.playPosition.load()), stopPosition (session.stopPosition.load()),
-      cuePosition (session.cuePosition.load()), cueSet (session.cueSet.load()), rows (rowCount)
+      cuePosition (session.cuePosition.load()), cueSet (session.cueSet.load()), notes (session.slotNotes),
+      loop (session.getLoop()), rows (rowCount)
 {
     for (size_t i = 0; i < (size_t) numSlots; ++i)
     {
@@ -29,6 +30,10 @@ void SessionUndo::keepTrack (FileSlot& slot, int index)
     track.buffer = std::move (slot.buffer);
     track.fileName = slot.fileName;
     track.peaks = std::move (slot.peaks);
+    // So that a session saved after the undo still names the file.
+    track.sourceFile = slot.sourceFile;
+    track.sourceFileSize = slot.sourceFileSize;
+    track.sourceFileModifiedMs = slot.sourceFileModifiedMs;
 }
 
 int SessionUndo::restore (Session& session)
@@ -44,6 +49,9 @@ int SessionUndo::restore (Session& session)
             slot.buffer = std::move (track->buffer);
             slot.fileName = std::move (track->fileName);
             slot.peaks = std::move (track->peaks);
+            slot.sourceFile = track->sourceFile;
+            slot.sourceFileSize = track->sourceFileSize;
+            slot.sourceFileModifiedMs = track->sourceFileModifiedMs;
             slot.loaded = true;
             track.reset();
         }
@@ -72,6 +80,9 @@ int SessionUndo::restore (Session& session)
     session.cuePosition = cuePosition;
     session.cueSet = cueSet;
     session.playPosition = playPosition;
+    session.slotNotes = notes;
+    // After the tracks: the region is kept within the timeline they make.
+    session.setLoop (loop.start, loop.end);
     return rows;
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/Constants.h"
 #include "engine/FileSlot.h"
+#include "engine/LoopRegion.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -49,6 +50,9 @@ private:
         juce::AudioBuffer<float> buffer;
         juce::String fileName;
         std::vector<float> peaks;
+        juce::File sourceFile;
+        juce::int64 sourceFileSize = -1;
+        juce::int64 sourceFileModifiedMs = 0;
     };
 
     struct Measurements
@@ -78,6 +82,9 @@ private:
     juce::int64 stopPosition = 0;
     juce::int64 cuePosition = 0;
     bool cueSet = false;
+    /** A lane's note of a file that did not come back with a saved session. */
+    std::array<juce::String, numSlots> notes;
+    LoopRegion::Bounds loop;
 
     int rows = 0;
 };

@@ -147,6 +147,7 @@ TEST_F (MainMenu, ItemsFollowTheProcessorsState)
         { "Export", 1, false, false },
         { "Reveal Exported Files", 3, true, false },
         { "Play from Start", -1, true, true },
+        { "Clear Loop", -1, false, false },
         { "Dark Mode", 5, true, false },
         { "Hide Info View", -1, true, false },
         { "Hide Waveforms", -1, true, true },
@@ -169,15 +170,17 @@ TEST_F (MainMenu, ItemsFollowTheProcessorsState)
     h.processor.lightMode = false;
     h.processor.zoom = 1.25f;
     h.processor.latestVersion = "1.0.7";
+    h.processor.session.setLoop (1000, 2000);
     auto changed = expected;
     changed[2].enabled = true;
+    changed[5].enabled = true;
     changed[4].ticked = false;
-    changed[5].text = "Light Mode";
-    changed[6].ticked = true;
-    changed[7].ticked = false;
-    changed[10].ticked = false;
-    changed[11].ticked = true;
-    changed[14].text = "Update Available";
+    changed[6].text = "Light Mode";
+    changed[7].ticked = true;
+    changed[8].ticked = false;
+    changed[11].ticked = false;
+    changed[12].ticked = true;
+    changed[15].text = "Update Available";
     EXPECT_EQ (entriesOf (e.buildMainMenu()), changed);
 }
 
@@ -313,13 +316,13 @@ TEST_F (MainMenu, AMouseClickOnAnItemChoosesIt)
     const auto window = openMenu (e);
     ASSERT_NE (window, nullptr) << "the menu did not open";
     const auto openedAt = juce::Time::getMillisecondCounter();
-    // Items stack from the top in menu order; "Hide Waveforms" is the eighth.
+    // Items stack from the top in menu order; "Hide Waveforms" is the ninth.
     juce::Array<juce::Component*> items;
     for (auto* child : window->getChildren())
         if (child->isVisible())
             items.add (child);
-    ASSERT_EQ (items.size(), 10);
-    auto* item = items[7];
+    ASSERT_EQ (items.size(), 11);
+    auto* item = items[8];
     const auto centre = window->getLocalPoint (item, item->getLocalBounds().getCentre());
 
     // The pointer comes to the item as a hand moves it. A menu ignores a
@@ -351,12 +354,13 @@ namespace
 {
 /** Everything a listener could lose: each slot's track (its very buffers),
     the rows, the selection, the match and the blind order. */
-struct SessionState
+struct WholeSessionState
 {
     struct Track
     {
         bool loaded = false;
         juce::String name;
+        juce::File file;
         const float* audio = nullptr;
         int samples = 0;
         std::vector<float> peaks;
@@ -364,13 +368,13 @@ struct SessionState
         float gain = 0.0f;
         bool operator== (const Track& o) const
         {
-            return std::tie (loaded, name, audio, samples, peaks, lufs, truePeak, matchGainDb, gain)
-                   == std::tie (o.loaded, o.name, o.audio, o.samples, o.peaks, o.lufs, o.truePeak, o.matchGainDb,
+            return std::tie (loaded, name, file, audio, samples, peaks, lufs, truePeak, matchGainDb, gain)
+                   == std::tie (o.loaded, o.name, o.file, o.audio, o.samples, o.peaks, o.lufs, o.truePeak, o.matchGainDb,
                                 o.gain);
         }
     };
 
-    explicit SessionState (const EditorHarness& h)
+    explicit WholeSessionState (const EditorHarness& h)
     {
         const auto& s = h.processor.session;
         for (size_t i = 0; i < tracks.size(); ++i)
@@ -378,6 +382,7 @@ struct SessionState
             const auto& slot = s.slots[i];
             tracks[i] = { slot.loaded,
                           slot.fileName,
+                          slot.sourceFile,
                           slot.buffer.getNumChannels() > 0 ? slot.buffer.getReadPointer (0) : nullptr,
                           slot.buffer.getNumSamples(),
                           slot.peaks,
@@ -394,6 +399,7 @@ struct SessionState
         blind = s.blindMode;
         order = s.blindOrder;
         exportName = s.exportName;
+        loop = s.getLoop();
     }
 
     std::array<Track, 10> tracks;
@@ -405,9 +411,10 @@ struct SessionState
     bool blind = false;
     std::vector<int> order;
     juce::String exportName;
+    LoopRegion::Bounds loop;
 };
 
-void expectSameState (const SessionState& a, const SessionState& b)
+void expectSameState (const WholeSessionState& a, const WholeSessionState& b)
 {
     for (size_t i = 0; i < a.tracks.size(); ++i)
         EXPECT_TRUE (a.tracks[i] == b.tracks[i]) << "slot " << i << ": " << a.tracks[i].name << " / "
@@ -420,6 +427,8 @@ void expectSameState (const SessionState& a, const SessionState& b)
     EXPECT_EQ (a.blind, b.blind);
     EXPECT_EQ (a.order, b.order);
     EXPECT_EQ (a.exportName, b.exportName);
+    EXPECT_EQ (a.loop.start, b.loop.start);
+    EXPECT_EQ (a.loop.end, b.loop.end);
 }
 
 const juce::KeyPress undoKey ('z', juce::ModifierKeys::commandModifier, 0);
@@ -477,12 +486,14 @@ TEST_F (MainMenu, UndoBringsBackWhatAClearFewerRowsOrAResetTookAway)
         if (! c.blind)
             gui::clickCentre (e.blindButton);
         harness.processor.session.exportName = "Demo";
+        // A loop to the end of the longest track, which a clear of it cuts.
+        harness.processor.session.setLoop (12000, 43200);
         gui::clickCentre (*e.lanes[3]);
         harness.tick();
         for (int slot : { 0, 2, 3 })
             ASSERT_TRUE (harness.temp.file ("slot" + juce::String (slot) + ".wav").deleteFile());
 
-        const SessionState before (harness);
+        const WholeSessionState before (harness);
         ASSERT_EQ (before.selected, e.slotFor (3));
         ASSERT_TRUE (std::get<1> (before.match));
         ASSERT_NE (std::get<0> (before.levels), std::get<1> (before.levels)) << "a target of its own";
@@ -517,7 +528,7 @@ TEST_F (MainMenu, UndoBringsBackWhatAClearFewerRowsOrAResetTookAway)
         else
             chooseWithKeys (e, 2); // "Undo", after "Reset"; "Export" is off unless blind
         harness.tick();
-        expectSameState (SessionState (harness), before);
+        expectSameState (WholeSessionState (harness), before);
         EXPECT_EQ (e.getHeight(), EditorLayout::heightFor (7, harness.processor.zoom));
         EXPECT_EQ (e.exportPanel.nameField.getText(), "Demo");
 
@@ -528,6 +539,6 @@ TEST_F (MainMenu, UndoBringsBackWhatAClearFewerRowsOrAResetTookAway)
 
         // One level: nothing left to undo.
         EXPECT_FALSE (gui::pressKey (e, undoKey));
-        expectSameState (SessionState (harness), before);
+        expectSameState (WholeSessionState (harness), before);
     }
 }
