@@ -43,16 +43,19 @@ public:
     std::size_t audioBytes() const;
 
 private:
+    // No member initializers: clang takes a nested struct that has them for
+    // one that cannot be default-constructed while this class is incomplete,
+    // and std::optional's emplace would not compile. keepTrack sets every member.
     struct KeptTrack
     {
         juce::AudioBuffer<float> sourceBuffer;
-        double sourceSampleRate = 0.0;
+        double sourceSampleRate;
         juce::AudioBuffer<float> buffer;
         juce::String fileName;
         std::vector<float> peaks;
         juce::File sourceFile;
-        juce::int64 sourceFileSize = -1;
-        juce::int64 sourceFileModifiedMs = 0;
+        juce::int64 sourceFileSize;
+        juce::int64 sourceFileModifiedMs;
     };
 
     struct Measurements
