@@ -74,6 +74,12 @@ target_compile_definitions(quillane_ui_tests PRIVATE
     QUILLANE_CLI_PATH="$<TARGET_FILE:quillane-cli>"
     QUILLANE_VERSION_SERVER="${CMAKE_SOURCE_DIR}/tests/support/version_server.py")
 
+# The same window on a 1280 x 720 display of its own, where ten rows at 200 %
+# cannot fit: the window's size must follow the screen.
+add_test(NAME small_screen_editor_fits
+    COMMAND xvfb-run -a -s "-screen 0 1280x720x24" "$<TARGET_FILE:quillane_ui_tests>" "--gtest_filter=SmallScreen.*")
+set_tests_properties(small_screen_editor_fits PROPERTIES ENVIRONMENT "QUILLANE_SMALL_SCREEN=1")
+
 foreach(_dir IN ITEMS host daw fuzz)
     add_subdirectory("${CMAKE_SOURCE_DIR}/tests/${_dir}" "${CMAKE_BINARY_DIR}/tests/${_dir}")
 endforeach()

@@ -11,6 +11,19 @@ int EditorLayout::heightFor (int numLanes, float zoom)
     return juce::jmax (grown, juce::roundToInt (240.0f * zoom));
 }
 
+float EditorLayout::fittingZoom (float zoom, int numLanes, juce::Rectangle<int> area)
+{
+    if (area.isEmpty())
+        return zoom;
+
+    const auto fits = [&] (float z) { return widthFor (z) <= area.getWidth() && heightFor (numLanes, z) <= area.getHeight(); };
+    // Steps of a hundredth keep the zoom a round percentage.
+    auto z = zoom;
+    while (z > minZoom && ! fits (z))
+        z = juce::jmax (minZoom, (float) (juce::roundToInt (z * 100.0f) - 1) / 100.0f);
+    return z;
+}
+
 EditorLayout EditorLayout::compute (int width, int height, int numLanes)
 {
     EditorLayout l;

@@ -20,6 +20,11 @@ struct EditorLayout
         per lane beyond two. */
     static int widthFor (float zoom);
     static int heightFor (int numLanes, float zoom);
+    /** The largest zoom, at most the one asked for and no less than minZoom,
+        at which an editor of numLanes fits in area (an empty area sets no
+        limit). */
+    static float fittingZoom (float zoom, int numLanes, juce::Rectangle<int> area);
+    static constexpr float minZoom = 0.5f;
 
     static EditorLayout compute (int width, int height, int numLanes);
 

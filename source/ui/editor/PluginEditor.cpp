@@ -51,8 +51,7 @@ QuillaneAudioProcessorEditor::QuillaneAudioProcessorEditor (QuillaneAudioProcess
     for (int i = 0; i < numLanes; ++i)
         addLaneComponent (i);
 
-    resized();
-    setSize (EditorLayout::widthFor (audioProcessor.zoom), EditorLayout::heightFor (numLanes, audioProcessor.zoom));
+    resizeForLanes (true);
     refreshAllColours();
     startTimer (timerPeriodMs);
 }
@@ -189,9 +188,17 @@ void QuillaneAudioProcessorEditor::resized()
     lufsFieldBounds = layout.lufsField;
     lufsEditor.setBounds (layout.lufsField);
 
+    // The panels and the status box are laid out at 100 %: one transform
+    // zooms each of them, its texts included.
+    const auto zoom = layout.zoom > 0.0f ? layout.zoom : 1.0f;
+    const juce::Rectangle<int> unzoomed ((int) std::ceil ((float) getWidth() / zoom),
+                                         (int) std::ceil ((float) getHeight() / zoom));
     for (auto* panel : std::initializer_list<juce::Component*> { &statusOverlay, &exportPanel, &decodePanel,
                                                                   &updatePanel })
-        panel->setBounds (layout.whole);
+    {
+        panel->setTransform (juce::AffineTransform::scale (zoom));
+        panel->setBounds (unzoomed);
+    }
 }
 
 void QuillaneAudioProcessorEditor::refreshAllColours()
@@ -313,8 +320,7 @@ void QuillaneAudioProcessorEditor::followRestoredSession()
         lanes.clear();
         for (int i = 0; i < numLanes; ++i)
             addLaneComponent (i);
-        setSize (getWidth(), EditorLayout::heightFor (numLanes, audioProcessor.zoom));
-        resized();
+        resizeForLanes (true);
         refreshAllColours();
     }
     session.shownRows = (int) lanes.size();
@@ -544,10 +550,7 @@ void QuillaneAudioProcessorEditor::loadFilesIntoFreeRows (const juce::Array<juce
     while ((int) lanes.size() < spread.numLanes)
         addLaneComponent ((int) lanes.size());
 
-    const auto height = EditorLayout::heightFor ((int) lanes.size(), audioProcessor.zoom);
-    if (getHeight() < height)
-        setSize (getWidth(), height);
-    resized();
+    resizeForLanes (false);
 
     // A file that fails to load uses up its row all the same.
     std::vector<juce::File> toLoad;

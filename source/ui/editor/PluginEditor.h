@@ -180,7 +180,14 @@ private:
     void removeLastEmptyRow();
     void addRow();
     void refuse (SimpleButton& button);
+    /** The editor's size for its lanes at the zoom in effect; shrinkAllowed
+        false keeps a taller height (a panel may have grown it). */
     void resizeForLanes (bool shrinkAllowed);
+    /** The chosen zoom, or less where the editor would not fit the screen. */
+    float zoomInEffect (int numLanes) const;
+    /** The usable area of the screen the editor is on, less a host's window
+        frame; empty when no screen is known. */
+    juce::Rectangle<int> usableScreenArea() const;
     void clickMatch();
     void switchStoredMatchOn();
     void startMatchJob();

@@ -16,10 +16,28 @@ void QuillaneAudioProcessorEditor::refuse (SimpleButton& button)
 
 void QuillaneAudioProcessorEditor::resizeForLanes (bool shrinkAllowed)
 {
-    const auto height = EditorLayout::heightFor ((int) lanes.size(), audioProcessor.zoom);
-    if (shrinkAllowed || getHeight() < height)
-        setSize (getWidth(), height);
+    const auto numLanes = (int) lanes.size();
+    const auto zoom = zoomInEffect (numLanes);
+    const auto width = EditorLayout::widthFor (zoom);
+    const auto height = EditorLayout::heightFor (numLanes, zoom);
+    setSize (width, shrinkAllowed ? height : std::max (height, getHeight()));
     resized();
+}
+
+float QuillaneAudioProcessorEditor::zoomInEffect (int numLanes) const
+{
+    return EditorLayout::fittingZoom (audioProcessor.zoom, numLanes, usableScreenArea());
+}
+
+juce::Rectangle<int> QuillaneAudioProcessorEditor::usableScreenArea() const
+{
+    // Room for the title bar a host or the Standalone puts around the editor.
+    constexpr int windowFrameAllowance = 40;
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    const auto* display = isShowing() ? displays.getDisplayForRect (getScreenBounds()) : displays.getPrimaryDisplay();
+    if (display == nullptr)
+        return {};
+    return display->userArea.withTrimmedTop (windowFrameAllowance);
 }
 
 //==============================================================================

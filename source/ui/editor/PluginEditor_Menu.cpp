@@ -129,7 +129,7 @@ void QuillaneAudioProcessorEditor::toggleHideWaveforms()
 void QuillaneAudioProcessorEditor::setZoom (float value)
 {
     audioProcessor.zoom = value;
-    setSize (EditorLayout::widthFor (value), EditorLayout::heightFor ((int) lanes.size(), value));
+    resizeForLanes (true);
     audioProcessor.saveGlobalPreferences();
 }
 
@@ -140,10 +140,8 @@ void QuillaneAudioProcessorEditor::resetAll()
     lanes.clear();
     addLaneComponent (0);
     addLaneComponent (1);
-    resized();
-
     exportPanel.nameField.setText ({}, false);
-    setSize (getWidth(), EditorLayout::heightFor ((int) lanes.size(), audioProcessor.zoom));
+    resizeForLanes (true);
     refreshAllColours();
     repaint();
 }

@@ -40,7 +40,7 @@ void QuillaneAudioProcessorEditor::openExportPanel()
     exportPanel.trackOrder = audioProcessor.session.blindOrder;
     // The panel needs more room than two rows give.
     heightBeforePanel = getHeight();
-    setSize (getWidth(), std::max (getHeight(), minPanelHeight));
+    setSize (getWidth(), std::max (getHeight(), juce::roundToInt ((float) minPanelHeight * zoomInEffect ((int) lanes.size()))));
     openPanel (exportPanel);
 }
 

@@ -102,9 +102,17 @@ TEST (EditorLayout, EveryChildSitsWhereTheDesignUnitsPutItAtEveryZoom)
         EXPECT_EQ (e.shuffleButton.getBounds(), c.shuffle);
         EXPECT_EQ (e.lufsFieldBounds, c.lufs);
         EXPECT_EQ (e.lufsEditor.getBounds(), c.lufs);
-        for (auto* cover : std::initializer_list<juce::Component*> { &e.playheadOverlay, &e.statusOverlay,
-                                                                      &e.exportPanel, &e.decodePanel, &e.updatePanel })
-            EXPECT_EQ (cover->getBounds(), whole);
+        EXPECT_EQ (e.playheadOverlay.getBounds(), whole);
+        // The panels and the status box are zoomed as a whole: where they
+        // land covers the editor, a pixel of rounding past its edges at most.
+        for (auto* cover : std::initializer_list<juce::Component*> { &e.statusOverlay, &e.exportPanel, &e.decodePanel,
+                                                                      &e.updatePanel })
+        {
+            const auto landed = e.getLocalArea (cover, cover->getLocalBounds());
+            EXPECT_TRUE (landed.contains (whole)) << landed.toString();
+            EXPECT_TRUE (whole.withSizeKeepingCentre (whole.getWidth() + 4, whole.getHeight() + 4).contains (landed))
+                << landed.toString();
+        }
     }
 }
 

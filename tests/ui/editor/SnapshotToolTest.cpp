@@ -174,10 +174,10 @@ TEST (SnapshotTool, MatchStatusCountFieldAndPlayheadShowInThePicture)
         return ink;
     };
     // At zoom 2: the read-out's value at (1261, 132, 160, 29), the status box
-    // at the middle of 1478 x 538, the count field at (145, 453, 50, 29) and
+    // (180 x 48 at 100 %) at the middle of 1478 x 538, the count field at (145, 453, 50, 29) and
     // the waveform area from x 211, 900 wide, over lanes 199 ... 417.
     const juce::uint32 light = 0xFFDCD9D5, dark = 0xFF1A1A1A;
-    const juce::Rectangle<int> readOut (1341, 132, 80, 29), statusBox ((1478 - 180) / 2, (538 - 48) / 2, 180, 48);
+    const juce::Rectangle<int> readOut (1341, 132, 80, 29), statusBox ((1478 - 360) / 2, (538 - 96) / 2, 360, 96);
 
     auto r = run ({ "--zoom", "2" });
     ASSERT_EQ (r.exitCode, 0) << r.output;

@@ -1,0 +1,90 @@
+#include "EditorHarness.h"
+
+#include "ui/editor/EditorLayout.h"
+
+#include <cstdlib>
+
+namespace
+{
+juce::Rectangle<int> usableAreaAround (juce::Component& c)
+{
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (c.getScreenBounds());
+    return display != nullptr ? display->userArea : juce::Rectangle<int>();
+}
+} // namespace
+
+// The small screen itself comes from the ctest that runs this on a 1280 x 720
+// display (QUILLANE_SMALL_SCREEN set); on the suite's large display the same
+// rules hold with the full zoom.
+TEST (SmallScreen, TenRowsAtTwoHundredPercentStayOnTheScreenWithEveryRowAndPanelReachable)
+{
+    EditorHarness h (2.0f);
+    h.loadTrack (0);
+    auto& e = h.openEditor ({ 0, 0 });
+    h.tick();
+    while (e.lanes.size() < 10)
+        gui::clickCentre (e.addTrackButton);
+    h.tick();
+
+    const auto area = usableAreaAround (e);
+    ASSERT_FALSE (area.isEmpty());
+    const auto naturalFits = EditorLayout::widthFor (2.0f) <= area.getWidth()
+                             && EditorLayout::heightFor (10, 2.0f) <= area.getHeight() - 40;
+    if (std::getenv ("QUILLANE_SMALL_SCREEN") != nullptr)
+    {
+        ASSERT_FALSE (naturalFits) << "the display is not small: " << area.toString();
+    }
+
+    EXPECT_LE (e.getWidth(), area.getWidth());
+    EXPECT_LE (e.getHeight() + 40, area.getHeight()) << "no room left for the window's title bar";
+    if (naturalFits)
+    {
+        EXPECT_EQ (e.getWidth(), EditorLayout::widthFor (2.0f));
+    }
+    else
+    {
+        // The largest zoom that fits, not merely one that does.
+        const auto zoom = (float) e.getWidth() / (float) EditorLayout::widthFor (1.0f);
+        EXPECT_GT (EditorLayout::heightFor (10, zoom + 0.02f), area.getHeight() - 40);
+        EXPECT_GE (zoom, 1.0f);
+    }
+
+    // Every row, the transport and the side buttons are inside the window.
+    for (auto& lane : e.lanes)
+        EXPECT_TRUE (e.getLocalBounds().contains (lane->getBoundsInParent()));
+    for (auto* c : std::initializer_list<juce::Component*> { &e.playButton, &e.shuffleButton, &e.matchButton })
+        EXPECT_TRUE (e.getLocalBounds().contains (c->getBoundsInParent()));
+
+    // Rows still take real clicks at the zoom in effect.
+    gui::click (*e.lanes[0], { e.lanes[0]->selectorWidth / 2, e.lanes[0]->getHeight() / 2 });
+    EXPECT_EQ (h.processor.session.selectedSlot.load(), 0);
+}
+
+TEST (SmallScreen, PanelsAndTheStatusBoxZoomWithTheWindow)
+{
+    for (const auto zoom : { 0.75f, 1.0f, 2.0f })
+    {
+        EditorHarness h (zoom);
+        h.loadTrack (0);
+        h.loadTrack (1);
+        auto& e = h.openEditor();
+        h.tick();
+        gui::clickCentre (e.blindButton);
+        e.openExportPanel();
+        ASSERT_TRUE (e.exportPanel.isVisible());
+
+        // The export button and the name field, as they land on the screen,
+        // keep their size beside the title and stay inside the window.
+        const auto title = e.titleButton.fontHeight;
+        const auto button = e.getLocalArea (&e.exportPanel, e.exportPanel.exportButton.getBoundsInParent());
+        EXPECT_NEAR ((float) button.getHeight() / title, 29.0f / (41.5f * 0.5f), 0.1f) << "zoom " << zoom;
+        EXPECT_TRUE (e.getLocalBounds().contains (button)) << "zoom " << zoom << ": " << button.toString();
+
+        // A click where the close mark shows closes the panel.
+        gui::clickCentre (e.exportPanel.closeButton);
+        EXPECT_FALSE (e.exportPanel.isVisible()) << "zoom " << zoom;
+
+        const auto box = e.getLocalArea (&e.statusOverlay, juce::Rectangle<int> (StatusOverlay::boxWidth, StatusOverlay::boxHeight));
+        EXPECT_NEAR ((float) box.getHeight() / title, 48.0f / (41.5f * 0.5f), 0.1f) << "zoom " << zoom;
+    }
+}
