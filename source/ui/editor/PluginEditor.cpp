@@ -29,6 +29,7 @@ QuillaneAudioProcessorEditor::QuillaneAudioProcessorEditor (QuillaneAudioProcess
 
     setWantsKeyboardFocus (true);
     addKeyListener (this);
+    addMouseListener (&activityWatch, true);
 
     addButtons();
     addHiddenChildren();
@@ -58,6 +59,7 @@ QuillaneAudioProcessorEditor::QuillaneAudioProcessorEditor (QuillaneAudioProcess
 
 QuillaneAudioProcessorEditor::~QuillaneAudioProcessorEditor()
 {
+    removeMouseListener (&activityWatch);
     removeKeyListener (this);
     setLookAndFeel (nullptr);
     stopTimer();
@@ -287,6 +289,33 @@ void QuillaneAudioProcessorEditor::timerCallback()
         loopBand.repaint();
         playheadOverlay.repaint();
     }
+    keepTimerRate (isIdle());
+}
+
+bool QuillaneAudioProcessorEditor::isIdle() const
+{
+    const auto& session = audioProcessor.session;
+    if (session.playing.load() || session.analysisStatus.load() == Session::Running || statusHoldTicks > 0
+        || refusalTicks > 0 || hoverTicks > 0 || isMouseOver (true) || isMouseButtonDownAnywhere())
+        return false;
+    for (auto* button : { &addTrackButton, &matchButton, &playButton, &stopButton, &prevButton, &nextButton,
+                          &blindButton, &shuffleButton })
+        if (button->flashTicks > 0)
+            return false;
+    for (auto& lane : lanes)
+        if (lane->flashTicks > 0 || lane->refusalFlashTicks > 0)
+            return false;
+    for (auto* child : getChildren())
+        if (dynamic_cast<Panel*> (child) != nullptr && child->isVisible())
+            return false;
+    return true;
+}
+
+void QuillaneAudioProcessorEditor::keepTimerRate (bool idle)
+{
+    const auto period = idle ? idleTimerPeriodMs : timerPeriodMs;
+    if (getTimerInterval() != period)
+        startTimer (period);
 }
 
 void QuillaneAudioProcessorEditor::repaintWhileFlashing (juce::Component& c, int paintsLeft)
@@ -636,6 +665,7 @@ void QuillaneAudioProcessorEditor::flashShuffleIfDrawnSince (std::uint64_t draws
 
 bool QuillaneAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Component*)
 {
+    keepTimerRate (false);
     // Not used with nothing to undo, so a host may take it for its own undo.
     if (key == juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0))
         return undoLastRemoval();

@@ -39,6 +39,10 @@ public:
     using juce::Component::keyPressed;
     /** One poll of the processor; the timer calls it every 33 ms. */
     void timerCallback() override;
+    /** True when a tick has nothing to animate or count down: stopped, no
+        job, no flash or held message, no panel, the pointer elsewhere. */
+    bool isIdle() const;
+    int tickPeriodMs() const { return getTimerInterval(); }
 
     void addLaneComponent (int index);
     void refreshAllColours();
@@ -102,6 +106,9 @@ public:
 
     static constexpr int minPanelHeight = 300;
     static constexpr int timerPeriodMs = 33;
+    /** The timer's period while nothing moves, counts down or is under the
+        pointer: each wake-up costs more than the little a tick then does. */
+    static constexpr int idleTimerPeriodMs = 100;
     static constexpr int hoverTicksToShow = 30;
     static constexpr int refusalHoldTicks = 3000 / timerPeriodMs;
     /** A restored session's line: long enough to be read while a project opens. */
@@ -162,6 +169,18 @@ public:
     juce::String shownReadOut;
 
 private:
+    /** Back to the full timer rate at once when the pointer comes in or a
+        key is pressed, rather than at the next slow tick. */
+    struct ActivityWatch : juce::MouseListener
+    {
+        explicit ActivityWatch (QuillaneAudioProcessorEditor& e) : editor (e) {}
+        void mouseEnter (const juce::MouseEvent&) override { editor.keepTimerRate (false); }
+        void mouseDown (const juce::MouseEvent&) override { editor.keepTimerRate (false); }
+        QuillaneAudioProcessorEditor& editor;
+    };
+    ActivityWatch activityWatch { *this };
+    void keepTimerRate (bool idle);
+
     void addButtons();
     void addHiddenChildren();
     void wirePanels();

@@ -89,3 +89,34 @@ TEST (IdleRepaint, AnIdleWindowRepaintsNoLaneAndPlayingOnlyTheLinesBand)
     EXPECT_GE (probe.paints, 10);
     EXPECT_LT (probe.widest, lane.getWidth() / 10);
 }
+
+// Even a tick that paints nothing wakes the process: a quiet window ticks
+// slower, and comes back to the full rate the moment anything moves.
+TEST (IdleRepaint, AQuietWindowTicksSlowlyAndWakesForThePointerKeysAndPlayback)
+{
+    EditorHarness h;
+    h.loadTrack (0, 2.0);
+    h.loadTrack (1, 2.0);
+    auto& e = h.openEditor ({ 100, 100 });
+    const auto pointerAway = [&] {
+        gui::movePointerTo (e, { -60, -60 });
+        EXPECT_TRUE (gui::pumpUntil ([&] { return ! e.isMouseOver (true); }));
+    };
+    pointerAway();
+    h.tick();
+    EXPECT_EQ (e.tickPeriodMs(), QuillaneAudioProcessorEditor::idleTimerPeriodMs);
+
+    // A click on Play: full rate at once, and kept while playing.
+    gui::clickCentre (e.playButton);
+    EXPECT_EQ (e.tickPeriodMs(), QuillaneAudioProcessorEditor::timerPeriodMs);
+    pointerAway();
+    h.tick();
+    EXPECT_EQ (e.tickPeriodMs(), QuillaneAudioProcessorEditor::timerPeriodMs) << "slowed while playing";
+
+    h.processor.session.stop();
+    h.tick();
+    EXPECT_EQ (e.tickPeriodMs(), QuillaneAudioProcessorEditor::idleTimerPeriodMs);
+    EXPECT_TRUE (gui::pressKey (e, juce::KeyPress (juce::KeyPress::spaceKey)));
+    EXPECT_EQ (e.tickPeriodMs(), QuillaneAudioProcessorEditor::timerPeriodMs);
+    EXPECT_TRUE (h.processor.session.playing.load());
+}
