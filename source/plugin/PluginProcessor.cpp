@@ -13,6 +13,11 @@ QuillaneAudioProcessor::QuillaneAudioProcessor()
 {
     readGlobalPreferences();
     savedNullMode = false;
+    // Cancelled rather than waited for: waiting would freeze the window (or
+    // the host's thread) for as long as the rest of the export takes, and a
+    // user who changes the tracks mid-export no longer wants the files of the
+    // set that was there; the export panel says the export was cancelled.
+    session.beforeTracksChange = [this] { exportJob.cancel(); };
     // Makes the weak reference's shared pointer now, on the thread that
     // creates the processor: setStateInformation takes references from the
     // host's thread, and JUCE makes that pointer without a lock.
@@ -21,6 +26,7 @@ QuillaneAudioProcessor::QuillaneAudioProcessor()
 
 QuillaneAudioProcessor::~QuillaneAudioProcessor()
 {
+    exportJob.cancel();
     updateCheck.reset();
     masterReference.clear();
 }

@@ -3,6 +3,7 @@
 #include "base/ThreadContract.h"
 #include "engine/Session.h"
 #include "engine/SessionState.h"
+#include "export/ExportJob.h"
 #include "update/UpdateCheck.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -22,6 +23,8 @@
       its timer; each member says who writes it.
     - "QEL Update Check": UpdateCheck's thread, which reaches the processor
       only through a posted call on the message thread.
+    - "QEL Export": exportJob's thread, which reads the slot buffers only;
+      anything about to change them cancels it first.
 */
 class QuillaneAudioProcessor : public juce::AudioProcessor
 {
@@ -58,6 +61,11 @@ public:
     //==============================================================================
     /** The comparison itself: slots, transport, gains, match, blind order. */
     Session session;
+    /** The export the window started. Whatever would change the tracks it
+        writes (a load, a clear, a reset, a shuffle, undo, a restore, a new
+        host rate) cancels it first, through the session; so do closing the
+        window and destroying the processor. Message thread, except cancel. */
+    ExportJob exportJob;
 
     //==============================================================================
     // The comparison in the host's project (the document is SessionState's).

@@ -62,6 +62,9 @@ QuillaneAudioProcessorEditor::~QuillaneAudioProcessorEditor()
     removeKeyListener (this);
     setLookAndFeel (nullptr);
     stopTimer();
+    // No window is left to show the export's end or to cancel it: it stops
+    // with the window rather than write on unseen.
+    audioProcessor.exportJob.cancel();
     audioProcessor.session.shownRows = (int) lanes.size();
     audioProcessor.refreshSavedState();
 }
@@ -192,6 +195,10 @@ void QuillaneAudioProcessorEditor::resized()
     for (auto* panel : std::initializer_list<juce::Component*> { &statusOverlay, &exportPanel, &decodePanel,
                                                                   &updatePanel })
         panel->setBounds (layout.whole);
+    // While the files are written the panel keeps to the title's strip, so
+    // the transport and the lanes stay in reach.
+    if (exportPanel.isExporting())
+        exportPanel.setBounds (layout.whole.withHeight (std::max (0, layout.play.getY() - 2)));
 }
 
 void QuillaneAudioProcessorEditor::refreshAllColours()
@@ -259,6 +266,7 @@ void QuillaneAudioProcessorEditor::timerCallback()
     audioProcessor.checkForUpdate();
     showUpdateNoticeIfDue();
     followRestoredSession();
+    exportPanel.poll();
     selectDefaultSlot();
     copySlotsIntoLanes();
 
@@ -639,10 +647,11 @@ bool QuillaneAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::
 
     if (key.getKeyCode() != juce::KeyPress::spaceKey || key.getModifiers().isAnyModifierKeyDown())
         return false;
-    // A panel covers the transport: what is typed belongs to the panel.
+    // A panel covers the transport: what is typed belongs to the panel. A
+    // running export's strip leaves it free.
     for (const auto* panel : { static_cast<const Panel*> (&exportPanel), static_cast<const Panel*> (&decodePanel),
                                static_cast<const Panel*> (&updatePanel) })
-        if (panel->isVisible())
+        if (panel->isVisible() && ! (panel == &exportPanel && exportPanel.isExporting()))
             return false;
 
     if (audioProcessor.session.playing.load())
