@@ -124,9 +124,10 @@ public:
 private:
     void readGlobalPreferences();
     /** A restore posted by setStateInformation; only the latest one posted
-        runs. It waits for the host's rate, without which nothing loads. */
+        runs. Before any host rate, it loads at the rate saved with the state,
+        or at this one for a state saved without it. */
     void applyRestore (std::optional<SessionState> state, juce::uint64 generation);
-    void applyDeferredRestore();
+    static constexpr double rateWithoutHost = 48000.0;
 
     /** Guards the three below: setStateInformation and getStateInformation
         may come from any thread, and the message thread refreshes them. */
@@ -135,10 +136,6 @@ private:
     juce::uint64 restoreGeneration = 0;
     bool restorePending = false;
 
-    /** A restore that came before the host's rate. Message thread; the flag
-        lets prepareToPlay, on whichever thread, post the restore once. */
-    std::optional<SessionState> deferredRestore;
-    std::atomic<bool> restoreDeferred { false };
     /** The last restored state, so a slot whose file is missing keeps its
         file in the next save until the user loads another. Message thread. */
     std::optional<SessionState> lastRestored;
