@@ -68,8 +68,9 @@ quillane_add_test_suite(quillane_plugin_tests GUI FOLDERS plugin)
 # The window on the real processor, in real windows: needs a display (the test
 # command runs under a virtual X server).
 quillane_add_test_suite(quillane_ui_tests GUI OPENS_WINDOWS FOLDERS ui)
-add_dependencies(quillane_ui_tests quillane-snapshot quillane-cli)
+add_dependencies(quillane_ui_tests quillane-snapshot quillane-cli Quillane_Standalone)
 target_compile_definitions(quillane_ui_tests PRIVATE
+    QUILLANE_STANDALONE_APP="$<TARGET_FILE:Quillane_Standalone>"
     QUILLANE_SNAPSHOT_TOOL="$<TARGET_FILE:quillane-snapshot>"
     QUILLANE_CLI_PATH="$<TARGET_FILE:quillane-cli>"
     QUILLANE_VERSION_SERVER="${CMAKE_SOURCE_DIR}/tests/support/version_server.py")

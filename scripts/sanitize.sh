@@ -26,11 +26,13 @@ chmod 644 "$supp"/*.supp
 # several files loaded at once and channels resampled side by side. And the
 # allocation guard those audio-thread checks rest on, which here counts
 # through the sanitizer's allocator hooks rather than a malloc of its own.
+# And the export's thread, cancelled mid-run by the user, by a change of the
+# tracks and by the processor's end.
 # The VST3 host test is left out here: clang 14's ThreadSanitizer deadlocks
 # in its own stack unwinding while it reports on JUCE's VST3 wrapper taking the
 # message manager lock. The editor opened and closed while playing, and the
 # processor destroyed while its threads run, are covered in-process instead.
-threaded='AllocationGuard|AudioThreadStress|Playback\.Seeks|AnalysisWorker|Match|EditorLifecycle|UpdateCheck|TrackLoading|Resampler\.Pieces|TruePeak'
+threaded='AllocationGuard|AudioThreadStress|Playback\.Seeks|AnalysisWorker|Match|EditorLifecycle|UpdateCheck|TrackLoading|Resampler\.Pieces|TruePeak|ExportJob|ProcessorExport'
 
 case "$mode" in
   address) config=(-DQUILLANE_SANITIZE=address,undefined -DQUILLANE_FUZZ=ON); build="$root/build-asan"; select=() ;;

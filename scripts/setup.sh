@@ -24,6 +24,8 @@ packages=(
   python3  # the update check tests serve replies from a small local server; the dependency check
   # a real DAW for the plug-in tests, and lilv's tools to check the LV2 bundle
   ardour lilv-utils lv2-dev sordi
+  # closes the Standalone's window as a user would, so JUCE's holder saves its session
+  xdotool
   "$@"
 )
 

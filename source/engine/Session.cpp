@@ -62,6 +62,7 @@ void Session::prepare (double sampleRate)
         return;
     }
 
+    tracksWillChange();
     endAnalysisJob();
     playing = false;
     // Kept tracks are at the old rate: put back, they would play at the wrong speed.
@@ -448,6 +449,7 @@ void Session::putIntoSlot (int slotIndex, PreparedTrack&& track, const juce::Fil
     // A running match reads the slot buffers and would publish gains for a set
     // of tracks that no longer exists.
     stopAnalysisJob();
+    tracksWillChange();
     playing = false;
 
     const juce::ScopedLock lock (audioLock);
@@ -498,6 +500,7 @@ void Session::clearSlotKeeping (int slotIndex, SessionUndo* keep)
         return;
 
     stopAnalysisJob();
+    tracksWillChange();
     playing = false;
 
     const juce::ScopedLock lock (audioLock);
@@ -573,6 +576,12 @@ void Session::startAnalysis (AnalysisTask task)
     analysisWorker->startThread (juce::Thread::Priority::normal);
 }
 
+void Session::tracksWillChange()
+{
+    if (beforeTracksChange)
+        beforeTracksChange();
+}
+
 void Session::stopAnalysisJob()
 {
     QUILLANE_ASSERT_THREAD (controlThread);
@@ -630,6 +639,7 @@ void Session::publishMatch (const MatchResult& result)
 void Session::drawBlindOrder (std::optional<std::uint64_t> seed)
 {
     QUILLANE_ASSERT_THREAD (controlThread);
+    tracksWillChange();
     auto random = seed ? ShuffleRandom (*seed) : ShuffleRandom();
     BlindOrder::Order current {};
     for (int row = 0; row < numSlots; ++row)
@@ -667,6 +677,7 @@ void Session::resetUndoably (int rows)
     QUILLANE_ASSERT_THREAD (controlThread);
     undoRecord.reset();
     stopAnalysisJob();
+    tracksWillChange();
     playing = false;
     auto record = std::make_unique<SessionUndo> (*this, rows);
     {
@@ -694,6 +705,7 @@ std::optional<int> Session::undo()
         return std::nullopt;
 
     stopAnalysisJob();
+    tracksWillChange();
     playing = false;
     const auto record = std::move (undoRecord);
     const juce::ScopedLock lock (audioLock);

@@ -13,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -228,6 +229,12 @@ public:
     /** The name an export goes under. Control thread. */
     juce::String exportName;
 
+    /** Called before the tracks, their rate or their blind order change, on
+        the thread that changes them (the control thread, or the host's in
+        prepare): whoever reads the slot buffers on a thread of its own (the
+        plug-in's export) stops first. Set once, before any of that. */
+    std::function<void()> beforeTracksChange;
+
     /** The running or last finished job. Control thread only; its thread is
         joined before it is replaced or dropped. */
     std::unique_ptr<AnalysisWorker> analysisWorker;
@@ -238,6 +245,7 @@ private:
     // What the host's set-up and tear-down also do, on whichever thread the
     // host calls them from, while no control-thread operation runs.
     void endAnalysisJob();
+    void tracksWillChange();
     void setUnityGains();
     void dropMatchState();
     void resampleSlotToHostRate (FileSlot& slot);

@@ -29,6 +29,7 @@ SessionState SessionRecall::capture (const Session& session)
     state.gainCeiling = session.gainCeiling.load();
     state.storedGainCeiling = session.storedGainCeiling.load();
     state.outputGain = session.masterGain.load();
+    state.sampleRate = session.hostSampleRate;
     if (const auto loop = session.getLoop(); loop.isSet() && session.hostSampleRate > 0.0)
     {
         state.loopStartSeconds = (double) loop.start / session.hostSampleRate;

@@ -123,7 +123,8 @@ bool SessionState::operator== (const SessionState& other) const
            && matchActive == other.matchActive && matchValid == other.matchValid
            && matchedLufs == other.matchedLufs && gainCeiling == other.gainCeiling
            && storedGainCeiling == other.storedGainCeiling && outputGain == other.outputGain
-           && loopStartSeconds == other.loopStartSeconds && loopEndSeconds == other.loopEndSeconds;
+           && loopStartSeconds == other.loopStartSeconds && loopEndSeconds == other.loopEndSeconds
+           && sampleRate == other.sampleRate;
 }
 
 juce::String SessionState::toXmlText() const
@@ -152,6 +153,8 @@ juce::String SessionState::toXmlText() const
         xml.setAttribute ("loopStart", exactText (loopStartSeconds));
         xml.setAttribute ("loopEnd", exactText (loopEndSeconds));
     }
+    if (sampleRate >= lowestRate && sampleRate <= highestRate)
+        xml.setAttribute ("rate", exactText (sampleRate));
     for (int i = 0; i < numSlots; ++i)
     {
         const auto& slot = slots[(size_t) i];
@@ -209,6 +212,7 @@ std::optional<SessionState> SessionState::fromBytes (const void* data, size_t si
     // A day: far past any track that fits in memory.
     state.loopStartSeconds = read.number ("loopStart", 0.0, 86400.0, 0.0);
     state.loopEndSeconds = read.number ("loopEnd", 0.0, 86400.0, 0.0);
+    state.sampleRate = read.number ("rate", lowestRate, highestRate, 0.0);
 
     for (int i = 0; i < numSlots; ++i)
     {

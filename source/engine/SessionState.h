@@ -46,6 +46,10 @@ struct SessionState
     /** The loop region in seconds; none while end <= start. Seconds, since the
         host may run at another rate when the project opens again. */
     double loopStartSeconds = 0.0, loopEndSeconds = 0.0;
+    /** The host's rate when saved; 0 when unknown (documents written before
+        it was kept). A restore with no host rate yet loads at it. */
+    double sampleRate = 0.0;
+    static constexpr double lowestRate = 1000.0, highestRate = 1536000.0;
 
     bool operator== (const SessionState&) const;
 

@@ -24,34 +24,21 @@ juce::StringArray loadedNames (const Session& session)
 }
 } // namespace
 
-ExportWriter::Result ExportWriter::writeFiles (Session& session, const std::vector<int>& trackOrder,
-                                               const juce::String& nameText, const juce::File& folder,
-                                               ExportRecord* record)
+ExportWriter::Plan ExportWriter::makePlan (const Session& session, const std::vector<int>& trackOrder,
+                                           const juce::String& nameText)
 {
-    Result result;
+    Plan plan;
     if (session.countLoadedSlots() == 0)
-        return result;
-
-    ExportRecord ownRecord;
-    auto& made = record != nullptr ? *record : ownRecord;
+        return plan;
 
     const auto prefix = makePrefix (nameText);
-    const auto length = session.getTimelineLengthSamples();
-    const auto channels = exportChannelCount (session);
-    const auto nameSpace = storedNameSpace (loadedNames (session));
+    plan.length = session.getTimelineLengthSamples();
+    plan.channels = exportChannelCount (session);
+    plan.nameSpace = storedNameSpace (loadedNames (session));
+    plan.sampleRate = session.hostSampleRate;
+    plan.refusal = sizeRefusal (plan.channels, plan.length, plan.sampleRate, plan.nameSpace);
 
-    const auto tooLarge = sizeRefusal (channels, length, session.hostSampleRate, nameSpace);
-    if (tooLarge.isNotEmpty())
-    {
-        result.failed.push_back (folder);
-        result.failureReasons.push_back (tooLarge);
-        return result;
-    }
-
-    if (! folder.isDirectory())
-        made.createFolder (folder);
-
-    for (int row = 0; row < Session::numSlots && result.failed.empty(); ++row)
+    for (int row = 0; row < Session::numSlots; ++row)
     {
         const auto slotIndex = RowMapping::slotForRow (trackOrder, row);
         if (slotIndex < 0 || slotIndex >= Session::numSlots)
@@ -59,10 +46,49 @@ ExportWriter::Result ExportWriter::writeFiles (Session& session, const std::vect
         const auto& slot = session.slots[(size_t) slotIndex];
         if (! slot.loaded)
             continue;
+        // The gain is taken now: a match changed while the files are written
+        // must not change a file halfway.
+        plan.entries.push_back ({ prefix + juce::String::charToString ((juce::juce_wchar) ('A' + row)), &slot.buffer,
+                                  exportGain (session, slotIndex), slot.fileName });
+    }
+    return plan;
+}
 
-        const auto base = prefix + juce::String::charToString ((juce::juce_wchar) ('A' + row));
+ExportWriter::Result ExportWriter::writeFiles (Session& session, const std::vector<int>& trackOrder,
+                                               const juce::String& nameText, const juce::File& folder,
+                                               ExportRecord* record)
+{
+    return write (makePlan (session, trackOrder, nameText), folder, record);
+}
+
+ExportWriter::Result ExportWriter::write (const Plan& plan, const juce::File& folder, ExportRecord* record,
+                                          Progress* progress)
+{
+    Result result;
+    if (plan.entries.empty())
+        return result;
+
+    ExportRecord ownRecord;
+    auto& made = record != nullptr ? *record : ownRecord;
+
+    if (plan.refusal.isNotEmpty())
+    {
+        result.failed.push_back (folder);
+        result.failureReasons.push_back (plan.refusal);
+        return result;
+    }
+
+    if (! folder.isDirectory())
+        made.createFolder (folder);
+
+    // Letters go in letter order, each file the same length: neither the
+    // order nor the pace of the writing tells which track is behind a letter.
+    for (const auto& entry : plan.entries)
+    {
+        if (! result.failed.empty())
+            break;
         const auto fail = [&] (const juce::String& whyNot) {
-            result.failed.push_back (folder.getChildFile (base + ".wav"));
+            result.failed.push_back (folder.getChildFile (entry.base + ".wav"));
             result.failureReasons.push_back (whyNot);
         };
         juce::String whyNot;
@@ -77,18 +103,20 @@ ExportWriter::Result ExportWriter::writeFiles (Session& session, const std::vect
 
         // Rendered block by block: a whole-length buffer per export would be
         // one more copy of the longest track in memory.
-        const auto gain = exportGain (session, slotIndex);
-        const auto render = [&slot, gain] (juce::AudioBuffer<float>& block, juce::int64 start) {
-            renderBlock (slot.buffer, gain, start, block);
+        const auto render = [&entry, progress] (juce::AudioBuffer<float>& block, juce::int64 start) {
+            renderBlock (*entry.audio, entry.gain, start, block);
+            if (progress != nullptr)
+                progress->framesWritten += block.getNumSamples();
         };
-        const auto outcome = StoredNameWav::writeReservedWav (render, channels, length, session.hostSampleRate,
-                                                              *temporary, slot.fileName, nameSpace);
+        const auto outcome = StoredNameWav::writeReservedWav (render, plan.channels, plan.length, plan.sampleRate,
+                                                              *temporary, entry.originalName, plan.nameSpace,
+                                                              progress != nullptr ? &progress->stop : nullptr);
         if (! outcome.ok)
         {
             fail (outcome.whyNot);
             continue;
         }
-        const auto published = made.publish (*temporary, folder, base, ".wav", whyNot);
+        const auto published = made.publish (*temporary, folder, entry.base, ".wav", whyNot);
         if (! published)
         {
             fail (whyNot);

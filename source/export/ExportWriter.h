@@ -4,14 +4,17 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <vector>
 
 class ExportRecord;
 class Session;
 
 /** Writes the loaded tracks as one stored-name WAV file per row, named by the
-    letter the listener sees. Message thread: it reads the slot buffers, which
-    only the message thread replaces.
+    letter the listener sees. What to write is taken from the session on its
+    control thread (makePlan); the writing may then run on any thread, as
+    long as the slot buffers the plan points into stay as they are until it
+    ends.
 */
 struct ExportWriter
 {
@@ -22,6 +25,47 @@ struct ExportWriter
         std::vector<juce::String> failureReasons; // one per failed file: why, as a phrase to follow its name
         std::vector<juce::int64> clippedSamples;  // one per written file: samples clipped at full scale
     };
+
+    /** One export, taken from the session: the files in row order, each with
+        the audio it renders (the slot's buffer, not a copy) and its gain. */
+    struct Plan
+    {
+        struct Entry
+        {
+            juce::String base; // the file's name without extension: the optional name and the letter
+            const juce::AudioBuffer<float>* audio = nullptr;
+            float gain = 1.0f;
+            juce::String originalName;
+        };
+        std::vector<Entry> entries;
+        int channels = 1;
+        juce::int64 length = 0;
+        double sampleRate = 0.0;
+        juce::int64 nameSpace = 0;
+        /** Why nothing can be written (too large for WAV), or empty. */
+        juce::String refusal;
+
+        /** Frames of every file together, the measure of progress. */
+        juce::int64 totalFrames() const { return length * (juce::int64) entries.size(); }
+    };
+
+    /** Control thread. trackOrder maps rows to slots while it holds ten
+        entries; nameText is the optional name put before every letter. */
+    static Plan makePlan (const Session& session, const std::vector<int>& trackOrder, const juce::String& nameText);
+
+    /** A write's frames written so far, and the request that stops it: any
+        thread. Every file has the plan's length, so the count says how far
+        the set has gone and nothing of which track is where. */
+    struct Progress
+    {
+        std::atomic<juce::int64> framesWritten { 0 };
+        std::atomic<bool> stop { false };
+    };
+
+    /** Writes a plan as writeFiles below describes, on any thread. A stop
+        fails the write, which then removes all it made. */
+    static Result write (const Plan& plan, const juce::File& folder, ExportRecord* record = nullptr,
+                         Progress* progress = nullptr);
 
     /** Writes every loaded row into folder (created when missing), never
         overwriting a file: each is written under a temporary name through

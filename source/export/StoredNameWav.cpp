@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+const juce::String StoredNameWav::stoppedReason { "cannot be written: the export was stopped" };
 
 namespace
 {
@@ -53,7 +54,7 @@ private:
     lowers every positive sample above -6 dBFS by one step: an export of a
     24-bit source would not null against it. */
 bool writeInt24Samples (juce::AudioFormatWriter& writer, const StoredNameWav::BlockSource& source, int channels,
-                        juce::int64 length, juce::int64& clipped)
+                        juce::int64 length, juce::int64& clipped, const std::atomic<bool>* stop)
 {
     constexpr int blockSamples = 4096;
     juce::AudioBuffer<float> block (channels, blockSamples);
@@ -64,6 +65,8 @@ bool writeInt24Samples (juce::AudioFormatWriter& writer, const StoredNameWav::Bl
 
     for (juce::int64 start = 0; start < length; start += blockSamples)
     {
+        if (stop != nullptr && stop->load())
+            return false;
         const auto count = (int) std::min ((juce::int64) blockSamples, length - start);
         block.setSize (channels, count, false, false, true);
         source (block, start);
@@ -107,16 +110,18 @@ std::optional<juce::uint32> riffSizeOf (ExclusiveFile& file)
 }
 
 juce::Result writeAudio (const StoredNameWav::BlockSource& source, int channels, juce::int64 length, double sampleRate,
-                         ExclusiveFile& file, juce::int64& clipped)
+                         ExclusiveFile& file, juce::int64& clipped, const std::atomic<bool>* stop)
 {
     auto writer = makeWriter (file, channels, sampleRate);
     if (writer == nullptr)
         return juce::Result::fail ("cannot be written");
 
-    const auto wrote = writeInt24Samples (*writer, source, channels, length, clipped);
+    const auto wrote = writeInt24Samples (*writer, source, channels, length, clipped, stop);
     // Destroying the writer pads the data and rewrites the header; the file
     // keeps the first error of either.
     writer.reset();
+    if (stop != nullptr && stop->load())
+        return juce::Result::fail (StoredNameWav::stoppedReason);
     if (! wrote || file.getStatus().failed())
         return writeFailure (file.getStatus());
     const auto riffSize = riffSizeOf (file);
@@ -163,7 +168,8 @@ bool StoredNameWav::writeWav (const juce::AudioBuffer<float>& buffer, double sam
 StoredNameWav::WriteOutcome StoredNameWav::writeReservedWav (const BlockSource& source, int numChannels,
                                                              juce::int64 length, double sampleRate,
                                                              ExclusiveFile& file, const juce::String& originalName,
-                                                             juce::int64 storedNameBytes)
+                                                             juce::int64 storedNameBytes,
+                                                             const std::atomic<bool>* stop)
 {
     WriteOutcome outcome;
     if (! (sampleRate > 0.0) || numChannels < 1 || length < 0)
@@ -175,7 +181,7 @@ StoredNameWav::WriteOutcome StoredNameWav::writeReservedWav (const BlockSource& 
     auto result = juce::Result::ok();
     try
     {
-        result = writeAudio (source, numChannels, length, sampleRate, file, outcome.clippedSamples);
+        result = writeAudio (source, numChannels, length, sampleRate, file, outcome.clippedSamples, stop);
         if (result.wasOk())
             result = appendChunks (file, originalName, storedNameBytes);
     }

@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,10 +49,12 @@ struct StoredNameWav
         JUNK chunk follows it so that the two take exactly storedNameBytes:
         files of one export then have one size whatever their names. On
         failure (whyNot says why: no space, permission, not enough memory...)
-        the caller removes the file. */
+        the caller removes the file. A stop, when given, is checked before
+        every block: once it holds, the writing ends with stoppedReason. */
     static WriteOutcome writeReservedWav (const BlockSource& source, int numChannels, juce::int64 length,
                                           double sampleRate, ExclusiveFile& file, const juce::String& originalName,
-                                          juce::int64 storedNameBytes = 0);
+                                          juce::int64 storedNameBytes = 0, const std::atomic<bool>* stop = nullptr);
+    static const juce::String stoppedReason;
 
     /** The bytes writeReservedWav writes for these settings (-1 for none it
         can write); more than maxFileBytes is more than a WAV file holds. */

@@ -13,6 +13,11 @@ QuillaneAudioProcessor::QuillaneAudioProcessor()
 {
     readGlobalPreferences();
     savedNullMode = false;
+    // Cancelled rather than waited for: waiting would freeze the window (or
+    // the host's thread) for as long as the rest of the export takes, and a
+    // user who changes the tracks mid-export no longer wants the files of the
+    // set that was there; the export panel says the export was cancelled.
+    session.beforeTracksChange = [this] { exportJob.cancel(); };
     // Makes the weak reference's shared pointer now, on the thread that
     // creates the processor: setStateInformation takes references from the
     // host's thread, and JUCE makes that pointer without a lock.
@@ -21,6 +26,7 @@ QuillaneAudioProcessor::QuillaneAudioProcessor()
 
 QuillaneAudioProcessor::~QuillaneAudioProcessor()
 {
+    exportJob.cancel();
     updateCheck.reset();
     masterReference.clear();
 }
@@ -85,14 +91,11 @@ void QuillaneAudioProcessor::applyRestore (std::optional<SessionState> state, ju
         if (generation != restoreGeneration)
             return;
     }
+    // Without a host rate nothing could load, and a Standalone with no audio
+    // device never gets one: the tracks load at the rate the project was
+    // saved at, and the host's rate, when it comes, resamples them.
     if (state && ! (session.hostSampleRate > 0.0))
-    {
-        deferredRestore = std::move (state);
-        restoreDeferred = true;
-        return;
-    }
-    deferredRestore.reset();
-    restoreDeferred = false;
+        session.prepare (state->sampleRate > 0.0 ? state->sampleRate : rateWithoutHost);
 
     if (state)
         recallNotice = SessionRecall::restore (session, *state);
@@ -109,19 +112,6 @@ void QuillaneAudioProcessor::applyRestore (std::optional<SessionState> state, ju
         restorePending = false;
     }
     refreshSavedState();
-}
-
-void QuillaneAudioProcessor::applyDeferredRestore()
-{
-    QUILLANE_ASSERT_THREAD (messageThread);
-    if (! deferredRestore)
-        return;
-    juce::uint64 generation = 0;
-    {
-        const juce::ScopedLock lock (stateLock);
-        generation = restoreGeneration;
-    }
-    applyRestore (std::move (deferredRestore), generation);
 }
 
 juce::MemoryBlock QuillaneAudioProcessor::refreshSavedState()
@@ -153,12 +143,6 @@ bool QuillaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
 void QuillaneAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     session.prepare (sampleRate);
-    // A restore that came before the rate can load its files now.
-    if (restoreDeferred.exchange (false))
-        juce::MessageManager::callAsync ([weak = juce::WeakReference<QuillaneAudioProcessor> (this)] {
-            if (auto* processor = weak.get())
-                processor->applyDeferredRestore();
-        });
 }
 
 void QuillaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -3,6 +3,7 @@
 #include "base/ThreadContract.h"
 #include "engine/Session.h"
 #include "engine/SessionState.h"
+#include "export/ExportJob.h"
 #include "update/UpdateCheck.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -22,6 +23,8 @@
       its timer; each member says who writes it.
     - "QEL Update Check": UpdateCheck's thread, which reaches the processor
       only through a posted call on the message thread.
+    - "QEL Export": exportJob's thread, which reads the slot buffers only;
+      anything about to change them cancels it first.
 */
 class QuillaneAudioProcessor : public juce::AudioProcessor
 {
@@ -58,6 +61,11 @@ public:
     //==============================================================================
     /** The comparison itself: slots, transport, gains, match, blind order. */
     Session session;
+    /** The export the window started. Whatever would change the tracks it
+        writes (a load, a clear, a reset, a shuffle, undo, a restore, a new
+        host rate) cancels it first, through the session; so do closing the
+        window and destroying the processor. Message thread, except cancel. */
+    ExportJob exportJob;
 
     //==============================================================================
     // The comparison in the host's project (the document is SessionState's).
@@ -116,9 +124,10 @@ public:
 private:
     void readGlobalPreferences();
     /** A restore posted by setStateInformation; only the latest one posted
-        runs. It waits for the host's rate, without which nothing loads. */
+        runs. Before any host rate, it loads at the rate saved with the state,
+        or at this one for a state saved without it. */
     void applyRestore (std::optional<SessionState> state, juce::uint64 generation);
-    void applyDeferredRestore();
+    static constexpr double rateWithoutHost = 48000.0;
 
     /** Guards the three below: setStateInformation and getStateInformation
         may come from any thread, and the message thread refreshes them. */
@@ -127,10 +136,6 @@ private:
     juce::uint64 restoreGeneration = 0;
     bool restorePending = false;
 
-    /** A restore that came before the host's rate. Message thread; the flag
-        lets prepareToPlay, on whichever thread, post the restore once. */
-    std::optional<SessionState> deferredRestore;
-    std::atomic<bool> restoreDeferred { false };
     /** The last restored state, so a slot whose file is missing keeps its
         file in the next save until the user loads another. Message thread. */
     std::optional<SessionState> lastRestored;

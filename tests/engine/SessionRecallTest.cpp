@@ -182,6 +182,7 @@ TEST (SessionStateDocument, EveryFieldReadsBackExactly)
     state.outputGain = 0.1f;
     state.loopStartSeconds = 0.25;
     state.loopEndSeconds = 1.0 / 3.0;
+    state.sampleRate = 44100.0;
 
     const auto text = state.toXmlText();
     const auto back = SessionState::fromBytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
@@ -222,6 +223,8 @@ TEST (SessionStateDocument, DamagedUnknownAndOldStateGiveNothing)
         "<QUILLANE_SESSION version=\"1\" outputGain=\"-1\"/>",
         "<QUILLANE_SESSION version=\"1\" ceiling=\"1e300\"/>",
         "<QUILLANE_SESSION version=\"1\" matchedLufs=\"0,5\"/>",    // a decimal comma
+        "<QUILLANE_SESSION version=\"1\" rate=\"0\"/>",               // no rate audio runs at
+        "<QUILLANE_SESSION version=\"1\" rate=\"1e9\"/>",
         "<QUILLANE_SESSION version=\"1\" slot0Path=\"a.wav\" slot0Size=\"1\"/>",  // not absolute
         "<QUILLANE_SESSION version=\"1\" slot0Path=\"\" slot0Size=\"1\"/>",
         "<QUILLANE_SESSION version=\"1\" slot0Path=\"/a.wav\"/>",   // no size

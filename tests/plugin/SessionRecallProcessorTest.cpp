@@ -77,29 +77,66 @@ TEST (ProcessorState, SavedByOneInstanceAndRestoredIntoAFreshOne)
     EXPECT_EQ (fromOtherThread, saved);
 }
 
-TEST (ProcessorState, ARestoreBeforeTheHostRateWaitsForIt)
+TEST (ProcessorState, ARestoreWithNoHostRateLoadsAtTheSavedRate)
 {
+    // A Standalone with no audio device never gets a rate: the files load at
+    // the rate the state was saved at (48 kHz for a state older than that),
+    // and a rate that comes later resamples them.
     fixtures::TempFolder temp;
-    const auto file = temp.file ("early.wav");
-    ASSERT_TRUE (fixtures::writeAudioFile (file, fixtures::makeSine (2, 4800, 48000.0, 500.0, 0.3), 48000.0));
+    std::vector<juce::File> files;
+    for (int i = 0; i < 3; ++i)
+    {
+        files.push_back (temp.file ("early " + juce::String (i) + ".wav"));
+        ASSERT_TRUE (fixtures::writeAudioFile (files.back(), fixtures::makeSine (2, 4410, 44100.0, 500.0, 0.3), 44100.0));
+    }
     juce::MemoryBlock saved;
     {
         QuillaneAudioProcessor p;
-        p.prepareToPlay (48000.0, 512);
-        p.session.loadFileIntoSlot (4, file);
+        p.prepareToPlay (44100.0, 512);
+        for (int i = 0; i < 3; ++i)
+            p.session.loadFileIntoSlot (i * 2, files[(size_t) i]);
         saved = stateOf (p);
     }
+    auto withoutRate = SessionState::fromBytes (saved.getData(), saved.getSize()).value();
+    EXPECT_EQ (withoutRate.sampleRate, 44100.0);
+    withoutRate.sampleRate = 0.0;
+    const auto olderText = withoutRate.toXmlText();
+    ASSERT_FALSE (olderText.contains ("rate="));
 
-    QuillaneAudioProcessor fresh;
-    fresh.setStateInformation (saved.getData(), (int) saved.getSize());
-    gui::drainMessages();
-    EXPECT_EQ (fresh.session.countLoadedSlots(), 0);
-    // Saved again meanwhile, the project loses nothing.
-    EXPECT_EQ (stateOf (fresh), saved);
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock state;
+        double rate;
+        int length;
+    };
+    const Case cases[] = {
+        { "saved with its rate", saved, 44100.0, 4410 },
+        { "saved before the rate was kept", juce::MemoryBlock (olderText.toRawUTF8(), olderText.getNumBytesAsUTF8()),
+          48000.0, 4800 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        QuillaneAudioProcessor fresh;
+        fresh.setStateInformation (c.state.getData(), (int) c.state.getSize());
+        ASSERT_TRUE (gui::pumpUntil ([&] { return fresh.restoresApplied == 1; }));
+        EXPECT_EQ (fresh.session.countLoadedSlots(), 3);
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ (fresh.session.slots[(size_t) i * 2].fileName, files[(size_t) i].getFileName());
+            EXPECT_EQ (fresh.session.slots[(size_t) i * 2].buffer.getNumSamples(), c.length);
+        }
+        EXPECT_EQ (fresh.session.hostSampleRate, c.rate);
 
-    fresh.prepareToPlay (44100.0, 512);
-    ASSERT_TRUE (gui::pumpUntil ([&] { return fresh.session.slots[4].loaded; }));
-    EXPECT_EQ (fresh.session.slots[4].fileName, "early.wav");
+        // The device starts: the usual rate change.
+        fresh.prepareToPlay (96000.0, 512);
+        EXPECT_EQ (fresh.session.countLoadedSlots(), 3);
+        EXPECT_EQ (fresh.session.slots[0].buffer.getNumSamples(), 9600);
+        const auto again = SessionState::fromBytes (stateOf (fresh).getData(), stateOf (fresh).getSize());
+        ASSERT_TRUE (again.has_value());
+        EXPECT_EQ (again->sampleRate, 96000.0);
+    }
 }
 
 TEST (ProcessorState, OldEmptyOrDamagedStateOpensAnEmptyPlugIn)

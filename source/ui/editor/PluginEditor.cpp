@@ -63,6 +63,9 @@ QuillaneAudioProcessorEditor::~QuillaneAudioProcessorEditor()
     removeKeyListener (this);
     setLookAndFeel (nullptr);
     stopTimer();
+    // No window is left to show the export's end or to cancel it: it stops
+    // with the window rather than write on unseen.
+    audioProcessor.exportJob.cancel();
     audioProcessor.session.shownRows = (int) lanes.size();
     audioProcessor.refreshSavedState();
 }
@@ -201,6 +204,10 @@ void QuillaneAudioProcessorEditor::resized()
         panel->setTransform (juce::AffineTransform::scale (zoom));
         panel->setBounds (unzoomed);
     }
+    // While the files are written the panel keeps to the title's strip, so
+    // the transport and the lanes stay in reach.
+    if (exportPanel.isExporting())
+        exportPanel.setBounds (unzoomed.withHeight (std::max (0, (int) ((float) (layout.play.getY() - 2) / zoom))));
 }
 
 void QuillaneAudioProcessorEditor::refreshAllColours()
@@ -268,6 +275,7 @@ void QuillaneAudioProcessorEditor::timerCallback()
     audioProcessor.checkForUpdate();
     showUpdateNoticeIfDue();
     followRestoredSession();
+    exportPanel.poll();
     selectDefaultSlot();
     copySlotsIntoLanes();
 
@@ -672,10 +680,11 @@ bool QuillaneAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::
 
     if (key.getKeyCode() != juce::KeyPress::spaceKey || key.getModifiers().isAnyModifierKeyDown())
         return false;
-    // A panel covers the transport: what is typed belongs to the panel.
+    // A panel covers the transport: what is typed belongs to the panel. A
+    // running export's strip leaves it free.
     for (const auto* panel : { static_cast<const Panel*> (&exportPanel), static_cast<const Panel*> (&decodePanel),
                                static_cast<const Panel*> (&updatePanel) })
-        if (panel->isVisible())
+        if (panel->isVisible() && ! (panel == &exportPanel && exportPanel.isExporting()))
             return false;
 
     if (audioProcessor.session.playing.load())

@@ -9,6 +9,15 @@ void QuillaneAudioProcessorEditor::wirePanels()
                          static_cast<Panel*> (&updatePanel) })
         panel->onClose = [this, panel] { closePanel (*panel); };
     exportPanel.onExported = [this] (const juce::String& report) { showMessage (report); };
+    exportPanel.onExportingChanged = [this] {
+        // The strip the running export keeps needs no extra height.
+        if (exportPanel.isExporting() && heightBeforePanel > 0)
+        {
+            setSize (getWidth(), heightBeforePanel);
+            heightBeforePanel = 0;
+        }
+        resized();
+    };
 }
 
 void QuillaneAudioProcessorEditor::openPanel (Panel& panel)

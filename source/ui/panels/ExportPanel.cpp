@@ -60,6 +60,12 @@ ExportPanel::ExportPanel (QuillaneAudioProcessor& processor) : Panel ("Export"),
     exportButton.onClick = [this] { doExport(); };
     addAndMakeVisible (exportButton);
 
+    cancelButton.textHeight = 20.0f;
+    cancelButton.squareCorners = true;
+    cancelButton.highlightOnHover = true;
+    cancelButton.onClick = [this] { cancelExport(); };
+    addChildComponent (cancelButton);
+    addChildComponent (progressBar);
 }
 
 ExportPanel::~ExportPanel() = default;
@@ -69,12 +75,18 @@ void ExportPanel::layoutContent()
     const auto w = getWidth();
     nameField.setBounds (w / 2 - 154, 195, 308, 29);
     exportButton.setBounds (w / 2 - 70, 236, 140, 29);
+    // Under the title, in the strip the owner leaves while the files are written.
+    const auto y = std::min (40, std::max (0, getHeight() - 18));
+    cancelButton.setBounds (w - 110, std::max (0, y - 12), 96, 28);
+    progressBar.setBounds (16, y, std::max (0, w - 142), 16);
 }
 
 void ExportPanel::paintContent (juce::Graphics& g)
 {
     const auto& p = *qelCurrentTheme;
 
+    if (isExporting())
+        return;
     const auto y = nameField.getY();
     g.setColour (p[1].withAlpha ((juce::uint8) 0xD9));
     g.setFont (juce::Font (qelThemeFont (20.0f)));
@@ -89,6 +101,9 @@ void ExportPanel::refreshColours()
     const auto& p = *qelCurrentTheme;
     Panel::refreshColours();
     colourActionButton (exportButton);
+    colourActionButton (cancelButton);
+    progressBar.setColour (juce::ProgressBar::backgroundColourId, p[0]);
+    progressBar.setColour (juce::ProgressBar::foregroundColourId, qelFlashOrange);
 
     nameField.placeholderColour = p[1];
     nameField.outlineColour = p[1];
@@ -116,19 +131,92 @@ void ExportPanel::doExport()
 
 void ExportPanel::exportToFolder (const juce::File& folder)
 {
-    const auto result = ExportWriter::writeFiles (audioProcessor.session, trackOrder, nameField.getText(), folder);
-    if (! result.written.empty() && folder.exists())
+    auto& job = audioProcessor.exportJob;
+    auto plan = ExportWriter::makePlan (audioProcessor.session, trackOrder, nameField.getText());
+    // What is refused before a byte is written is said at once, as before.
+    juce::String refusal;
+    if (plan.refusal.isNotEmpty())
+        refusal = DisplayText::escape (folder.getFileName()) + ": " + plan.refusal;
+    else if (plan.entries.empty())
+        refusal = "Exported 0 files to " + DisplayText::escape (folder.getFullPathName());
+    else if (job.isActive())
+        refusal = "Export: another export is still running";
+    if (refusal.isNotEmpty() || ! job.start (std::move (plan), folder))
+    {
+        close();
+        report (refusal);
+        return;
+    }
+
+    exportFolder = folder;
+    progress = 0.0;
+    nameField.setVisible (false);
+    exportButton.setVisible (false);
+    closeButton.setVisible (false);
+    progressBar.setVisible (true);
+    cancelButton.setVisible (true);
+    if (onExportingChanged)
+        onExportingChanged();
+    repaint();
+}
+
+void ExportPanel::poll()
+{
+    if (! isExporting())
+        return;
+    auto& job = audioProcessor.exportJob;
+    progress = job.progress();
+
+    if (! job.isActive())
+    {
+        // A load, clear, reset, shuffle or new rate cancelled it.
+        finishExporting();
+        report ("Export cancelled: the tracks changed, and nothing was kept");
+        return;
+    }
+    const auto result = job.collect();
+    if (! result)
+        return;
+
+    const auto folder = exportFolder;
+    finishExporting();
+    if (! result->written.empty() && folder.exists())
     {
         SystemOpener::openFolder (folder);
         audioProcessor.lastExportFolder = folder.getFullPathName();
         audioProcessor.saveGlobalPreferences();
     }
-    close();
-    if (! onExported)
-        return;
-    if (! result.failed.empty())
-        onExported (DisplayText::escape (result.failed.front().getFileName()) + ": " + result.failureReasons.front());
+    if (! result->failed.empty())
+        report (DisplayText::escape (result->failed.front().getFileName()) + ": " + result->failureReasons.front());
     else
-        onExported ("Exported " + juce::String ((int) result.written.size())
-                    + (result.written.size() == 1 ? " file to " : " files to ") + DisplayText::escape (folder.getFullPathName()));
+        report ("Exported " + juce::String ((int) result->written.size())
+                + (result->written.size() == 1 ? " file to " : " files to ") + DisplayText::escape (folder.getFullPathName()));
+}
+
+void ExportPanel::cancelExport()
+{
+    if (! isExporting())
+        return;
+    audioProcessor.exportJob.cancel();
+    finishExporting();
+    report ("Export cancelled: nothing was kept");
+}
+
+void ExportPanel::finishExporting()
+{
+    exportFolder = juce::File();
+    progressBar.setVisible (false);
+    cancelButton.setVisible (false);
+    nameField.setVisible (true);
+    exportButton.setVisible (true);
+    closeButton.setVisible (true);
+    close();
+    if (onExportingChanged)
+        onExportingChanged();
+}
+
+void ExportPanel::report (const juce::String& text)
+{
+    if (onExported)
+        onExported (text);
 }

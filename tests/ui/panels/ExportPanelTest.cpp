@@ -64,11 +64,13 @@ protected:
         gui::drainMessages(); // the field reports its changes asynchronously
     }
 
-    /** A click on "Export", then the dialog's answer arrives. */
+    /** A click on "Export", then the dialog's answer arrives, and the files
+        are written in the background until the panel reports. */
     void clickExport()
     {
         gui::clickCentre (editor->exportPanel.exportButton);
         gui::drainMessages();
+        EXPECT_TRUE (gui::pumpUntil ([this] { return ! editor->exportPanel.isExporting(); }, 60000));
     }
 
     static juce::StringArray wavNames (const juce::File& folder)

@@ -1,0 +1,89 @@
+-- Runs in Ardour's headless Lua session tool, in two steps the harness puts
+-- in front of this file as PHASE, beside SESSION_DIR:
+--   "create": a 48 kHz session on the dummy backend with Quillane (LV2) as a
+--             MIDI track's instrument, saved and closed;
+--   "reopen": the session opened again, so Ardour gives the plug-in the state
+--             it saved (from STATE_DIR), saved until the plug-in gives a state
+--             it made itself, which is printed, and closed.
+-- The tool exits 0 even when a script fails: "SESSION OK" is the verdict.
+
+local rate = 48000
+
+assert (AudioEngine:set_backend ("None (Dummy)", "", ""), "no dummy audio backend")
+AudioEngine:set_sample_rate (rate)
+
+-- JUCE keeps the plug-in's state as its own text form of the bytes: the
+-- count, a dot, then the bytes as one little-endian number in six-bit digits.
+local digits = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+local function juce_decode (text)
+    local size, body = text:match ("^(%d+)%.(.*)$")
+    if not size then
+        return nil
+    end
+    local bytes, value, bits = {}, 0, 0
+    for i = 1, #body do
+        value = value | ((digits:find (body:sub (i, i), 1, true) - 1) << bits)
+        bits = bits + 6
+        while bits >= 8 do
+            bytes[#bytes + 1] = string.char (value & 255)
+            value, bits = value >> 8, bits - 8
+        end
+    end
+    return table.concat (bytes):sub (1, tonumber (size))
+end
+
+-- The plug-in's state in the newest of the folders Ardour writes a state
+-- into (state1, state2, ... under STATE_DIR, one more each time it changes).
+local function newest_state ()
+    local newest = nil
+    for n = 1, 10000 do
+        local f = io.open (STATE_DIR .. "/state" .. n .. "/state.ttl", "r")
+        if not f then
+            break
+        end
+        newest = f:read ("a")
+        f:close ()
+    end
+    local text = newest and newest:match ('<urn:quillane%-audio:quillane:StateString> "([^"]*)"')
+    return text and juce_decode (text)
+end
+
+local function save ()
+    Session:save_state ("", false, false, false, false, false)
+end
+
+if PHASE == "create" then
+    assert (create_session (SESSION_DIR, "quillane", rate), "session not created")
+    local info = ARDOUR.LuaAPI.new_plugin_info ("Quillane", ARDOUR.PluginType.LV2)
+    assert (not info:isnil (), "Quillane not found as LV2")
+    Session:new_midi_track (
+        ARDOUR.ChanCount (ARDOUR.DataType ("midi"), 1),
+        ARDOUR.ChanCount (ARDOUR.DataType ("audio"), 2),
+        true, info, nil, nil, 1, "Quillane",
+        ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
+    save ()
+else
+    assert (load_session (SESSION_DIR, "quillane"), "session not opened")
+    local track = Session:route_by_name ("Quillane")
+    assert (not track:isnil (), "the track did not come back")
+    print ("instrument", track:nth_plugin (0):display_name ())
+    -- The plug-in applies a state on its own message thread, and until then
+    -- gives back what it was given (or nothing): saved until the state it
+    -- gives is one it made (only those carry its rate). Polled every 100 ms;
+    -- the deadline only bounds a failure.
+    local restored = nil
+    for _ = 1, 600 do
+        save ()
+        local text = newest_state ()
+        if text and text:find ('rate="', 1, true) then
+            restored = text
+            break
+        end
+        ARDOUR.LuaAPI.usleep (100000)
+    end
+    assert (restored, "the plug-in never gave a state of its own; last: " .. tostring (newest_state ()))
+    print ("restored state: " .. restored)
+end
+
+close_session ()
+print ("SESSION OK")
