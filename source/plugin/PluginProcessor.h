@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/ThreadContract.h"
+#include "plugin/AbxController.h"
 #include "engine/Session.h"
 #include "engine/SessionState.h"
 #include "update/UpdateCheck.h"
@@ -58,6 +59,8 @@ public:
     //==============================================================================
     /** The comparison itself: slots, transport, gains, match, blind order. */
     Session session;
+    /** The ABX test over the session's tracks, its run and its results file. */
+    AbxController abx { session };
 
     //==============================================================================
     // The comparison in the host's project (the document is SessionState's).
