@@ -21,7 +21,7 @@ const juce::Identifier flashingProperty { "flashing" };
 
 QuillaneAudioProcessorEditor::QuillaneAudioProcessorEditor (QuillaneAudioProcessor& p)
     : AudioProcessorEditor (p), audioProcessor (p), statusOverlay (p), exportPanel (p), decodePanel (p),
-      updatePanel (p)
+      updatePanel (p), abxPanel (p)
 {
     qelCurrentTheme = audioProcessor.lightMode ? &qelLight : &qelDark;
     look.applyTheme();
@@ -98,6 +98,7 @@ void QuillaneAudioProcessorEditor::addHiddenChildren()
     addChildComponent (exportPanel);
     addChildComponent (decodePanel);
     addChildComponent (updatePanel);
+    addChildComponent (abxPanel);
 }
 
 void QuillaneAudioProcessorEditor::setUpTextField (juce::TextEditor& field, int maxLength,
@@ -190,7 +191,7 @@ void QuillaneAudioProcessorEditor::resized()
     lufsEditor.setBounds (layout.lufsField);
 
     for (auto* panel : std::initializer_list<juce::Component*> { &statusOverlay, &exportPanel, &decodePanel,
-                                                                  &updatePanel })
+                                                                  &updatePanel, &abxPanel })
         panel->setBounds (layout.whole);
 }
 
@@ -243,6 +244,7 @@ void QuillaneAudioProcessorEditor::refreshAllColours()
     }
 
     exportPanel.refreshColours();
+    abxPanel.refreshColours();
 
     for (auto& lane : lanes)
         lane->repaint();
@@ -259,6 +261,7 @@ void QuillaneAudioProcessorEditor::timerCallback()
     audioProcessor.checkForUpdate();
     showUpdateNoticeIfDue();
     followRestoredSession();
+    followAbxTest();
     selectDefaultSlot();
     copySlotsIntoLanes();
 
@@ -350,6 +353,9 @@ void QuillaneAudioProcessorEditor::copySlotsIntoLanes()
     const auto timelineLength = audioProcessor.session.getTimelineLengthSamples();
     const auto matching = audioProcessor.session.matchActive.load();
     const auto masterGain = audioProcessor.session.masterGain.load();
+    // Nothing under the test's panel may tell the pair apart: no names,
+    // waveforms, loudness or selection while a run is active.
+    const auto testing = audioProcessor.abx.test.isRunning();
 
     for (auto& lanePtr : lanes)
     {
@@ -364,20 +370,22 @@ void QuillaneAudioProcessorEditor::copySlotsIntoLanes()
         lane.blind = audioProcessor.session.blindMode;
         lane.letter = juce::String::charToString ((juce::juce_wchar) ('A' + lane.row));
         // Escaped once per name, not on every tick.
-        if (lane.unescapedName != slot.fileName)
+        const auto& name = testing ? juce::String() : slot.fileName;
+        if (lane.unescapedName != name)
         {
-            lane.unescapedName = slot.fileName;
-            lane.fileName = DisplayText::escape (slot.fileName);
+            lane.unescapedName = name;
+            lane.fileName = DisplayText::escape (name);
         }
+        lane.blind = lane.blind || testing;
         const auto& note = audioProcessor.session.slotNotes[(size_t) slotIndex];
-        lane.note = note.isEmpty() || audioProcessor.session.blindMode ? juce::String() : DisplayText::escape (note);
-        lane.loudness = matching ? FileSlot::noValue : slot.lufs.load();
+        lane.note = note.isEmpty() || lane.blind ? juce::String() : DisplayText::escape (note);
+        lane.loudness = matching || testing ? FileSlot::noValue : slot.lufs.load();
         lane.peaks = &slot.peaks;
         lane.displayGain = audioProcessor.session.trackGains[(size_t) slotIndex].load() * masterGain;
-        lane.hideWaveform = audioProcessor.hideWaveforms;
+        lane.hideWaveform = audioProcessor.hideWaveforms || testing;
         lane.timelineLength = timelineLength;
         lane.trackLength = slot.buffer.getNumSamples();
-        lane.selected = slotIndex == selected;
+        lane.selected = slotIndex == selected && ! testing;
         repaintWhileFlashing (lane, juce::jmax (lane.flashTicks, lane.refusalFlashTicks));
         if (lane.shownState() != before)
             lane.repaint();
@@ -641,7 +649,7 @@ bool QuillaneAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::
         return false;
     // A panel covers the transport: what is typed belongs to the panel.
     for (const auto* panel : { static_cast<const Panel*> (&exportPanel), static_cast<const Panel*> (&decodePanel),
-                               static_cast<const Panel*> (&updatePanel) })
+                               static_cast<const Panel*> (&updatePanel), static_cast<const Panel*> (&abxPanel) })
         if (panel->isVisible())
             return false;
 
