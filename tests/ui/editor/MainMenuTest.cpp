@@ -293,6 +293,24 @@ TEST_F (MainMenu, ExportOpensOnlyWhileBlind)
     EXPECT_TRUE (e.decodePanel.isVisible());
 }
 
+TEST_F (MainMenu, TheAbxTestOpensWithTwoTracksOverATallEnoughWindow)
+{
+    h.loadTrack (0);
+    auto& e = h.openEditor();
+    e.handleMainMenuResult (QuillaneAudioProcessorEditor::abxItemId);
+    EXPECT_FALSE (e.abxPanel.isVisible()) << "one track makes no pair";
+
+    h.loadTrack (1);
+    const auto height = e.getHeight();
+    chooseWithKeys (e, revealSteps + 1);
+    ASSERT_TRUE (e.abxPanel.isVisible()) << "the item after Reveal";
+    EXPECT_GE (e.getHeight(), QuillaneAudioProcessorEditor::minPanelHeight);
+    EXPECT_EQ (e.abxPanel.getBounds(), e.getLocalBounds()) << "it covers the whole window";
+    gui::clickCentre (e.abxPanel.closeButton);
+    EXPECT_FALSE (e.abxPanel.isVisible());
+    EXPECT_EQ (e.getHeight(), height) << "the window gives the height back";
+}
+
 TEST_F (MainMenu, TheLastItemOpensTheSiteOrTheNotice)
 {
     auto& e = h.openEditor();
