@@ -124,7 +124,9 @@ bool SessionState::operator== (const SessionState& other) const
            && matchedLufs == other.matchedLufs && gainCeiling == other.gainCeiling
            && storedGainCeiling == other.storedGainCeiling && outputGain == other.outputGain
            && loopStartSeconds == other.loopStartSeconds && loopEndSeconds == other.loopEndSeconds
-           && sampleRate == other.sampleRate;
+           && sampleRate == other.sampleRate
+           && abxSlotA == other.abxSlotA && abxSlotB == other.abxSlotB && abxTrials == other.abxTrials
+           && abxHideScore == other.abxHideScore && abxAnswered == other.abxAnswered;
 }
 
 juce::String SessionState::toXmlText() const
@@ -155,6 +157,15 @@ juce::String SessionState::toXmlText() const
     }
     if (sampleRate >= lowestRate && sampleRate <= highestRate)
         xml.setAttribute ("rate", exactText (sampleRate));
+    if (abxSlotA >= 0 && abxSlotB >= 0)
+    {
+        xml.setAttribute ("abxA", abxSlotA);
+        xml.setAttribute ("abxB", abxSlotB);
+        xml.setAttribute ("abxTrials", abxTrials);
+        xml.setAttribute ("abxHideScore", abxHideScore ? "1" : "0");
+        if (abxAnswered >= 0)
+            xml.setAttribute ("abxAnswered", abxAnswered);
+    }
     for (int i = 0; i < numSlots; ++i)
     {
         const auto& slot = slots[(size_t) i];
@@ -187,7 +198,7 @@ std::optional<SessionState> SessionState::fromBytes (const void* data, size_t si
         return std::nullopt;
 
     StrictReader read { *xml };
-    if (read.integer ("version", 0, 1 << 30, -1) != version || ! read.ok)
+    if (const auto v = read.integer ("version", 0, 1 << 30, -1); v < 1 || v > version || ! read.ok)
         return std::nullopt;
 
     SessionState state;
@@ -213,6 +224,21 @@ std::optional<SessionState> SessionState::fromBytes (const void* data, size_t si
     state.loopStartSeconds = read.number ("loopStart", 0.0, 86400.0, 0.0);
     state.loopEndSeconds = read.number ("loopEnd", 0.0, 86400.0, 0.0);
     state.sampleRate = read.number ("rate", lowestRate, highestRate, 0.0);
+    state.abxSlotA = (int) read.integer ("abxA", 0, numSlots - 1, -1);
+    state.abxSlotB = (int) read.integer ("abxB", 0, numSlots - 1, -1);
+    state.abxTrials = (int) read.integer ("abxTrials", 8, 64, 16);
+    state.abxHideScore = ! xml->hasAttribute ("abxHideScore") || read.flag ("abxHideScore");
+    state.abxAnswered = (int) read.integer ("abxAnswered", 0, 63, -1);
+    // A pair is two different slots, and a run in progress has one.
+    if ((state.abxSlotA < 0) != (state.abxSlotB < 0) || (state.abxSlotA >= 0 && state.abxSlotA == state.abxSlotB)
+        || (state.abxAnswered >= 0 && (state.abxSlotA < 0 || state.abxAnswered >= state.abxTrials)))
+        return std::nullopt;
+    // Choices without a pair are nothing to keep.
+    if (state.abxSlotA < 0)
+    {
+        state.abxTrials = 16;
+        state.abxHideScore = true;
+    }
 
     for (int i = 0; i < numSlots; ++i)
     {

@@ -15,7 +15,8 @@
     opens as an empty plug-in. Pure functions; any thread. */
 struct SessionState
 {
-    static constexpr int version = 1;
+    /** Version 2 added the ABX test's attributes; version 1 documents still read. */
+    static constexpr int version = 2;
     static constexpr int numSlots = quillane::numRows;
     /** Far beyond any real document (ten paths and a few numbers). */
     static constexpr size_t maxDocumentBytes = 1 << 20;
@@ -50,6 +51,13 @@ struct SessionState
         it was kept). A restore with no host rate yet loads at it. */
     double sampleRate = 0.0;
     static constexpr double lowestRate = 1000.0, highestRate = 1536000.0;
+    /** The ABX test's choices: the pair's slots (both -1 without one), the
+        trial count and the hidden score; and how many trials a run still in
+        progress had answered (-1 when none was). */
+    int abxSlotA = -1, abxSlotB = -1;
+    int abxTrials = 16;
+    bool abxHideScore = true;
+    int abxAnswered = -1;
 
     bool operator== (const SessionState&) const;
 

@@ -98,11 +98,16 @@ void QuillaneAudioProcessor::applyRestore (std::optional<SessionState> state, ju
         session.prepare (state->sampleRate > 0.0 ? state->sampleRate : rateWithoutHost);
 
     if (state)
+    {
         recallNotice = SessionRecall::restore (session, *state);
+        if (const auto abxLine = abx.restore (*state); abxLine.isNotEmpty())
+            recallNotice = recallNotice.isEmpty() ? abxLine : recallNotice + " " + abxLine;
+    }
     else
     {
         // Unknown or damaged: an empty plug-in.
         session.reset();
+        abx.restore ({});
         recallNotice.clear();
     }
     lastRestored = std::move (state);
@@ -129,6 +134,7 @@ juce::MemoryBlock QuillaneAudioProcessor::refreshSavedState()
             if (! state.slots[i] && session.slotNotes[i].isNotEmpty())
                 state.slots[i] = lastRestored->slots[i];
 
+    abx.capture (state);
     const auto text = state.toXmlText();
     savedState = juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8());
     return savedState;
@@ -200,6 +206,7 @@ void QuillaneAudioProcessor::readGlobalPreferences()
     savedNullMode = xml->getBoolAttribute ("uiNullMode", savedNullMode);
     updateSeen = xml->getStringAttribute ("updateSeen", updateSeen);
     lastExportFolder = xml->getStringAttribute ("exportFolder", lastExportFolder);
+    abx.resultsFolder = xml->getStringAttribute ("resultsFolder", abx.resultsFolder);
 }
 
 void QuillaneAudioProcessor::saveGlobalPreferences()
@@ -216,6 +223,7 @@ void QuillaneAudioProcessor::saveGlobalPreferences()
     xml.setAttribute ("uiNullMode", savedNullMode ? "1" : "0");
     xml.setAttribute ("updateSeen", updateSeen);
     xml.setAttribute ("exportFolder", lastExportFolder);
+    xml.setAttribute ("resultsFolder", abx.resultsFolder);
     xml.writeTo (file);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/ThreadContract.h"
+#include "plugin/AbxController.h"
 #include "engine/Session.h"
 #include "engine/SessionState.h"
 #include "export/ExportJob.h"
@@ -66,6 +67,8 @@ public:
         host rate) cancels it first, through the session; so do closing the
         window and destroying the processor. Message thread, except cancel. */
     ExportJob exportJob;
+    /** The ABX test over the session's tracks, its run and its results file. */
+    AbxController abx { session };
 
     //==============================================================================
     // The comparison in the host's project (the document is SessionState's).

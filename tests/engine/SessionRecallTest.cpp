@@ -183,11 +183,31 @@ TEST (SessionStateDocument, EveryFieldReadsBackExactly)
     state.loopStartSeconds = 0.25;
     state.loopEndSeconds = 1.0 / 3.0;
     state.sampleRate = 44100.0;
+    state.abxSlotA = 9;
+    state.abxSlotB = 0;
+    state.abxTrials = 64;
+    state.abxHideScore = false;
+    state.abxAnswered = 63;
 
     const auto text = state.toXmlText();
     const auto back = SessionState::fromBytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
     ASSERT_TRUE (back.has_value()) << text;
     EXPECT_TRUE (*back == state) << text;
+}
+
+TEST (SessionStateDocument, AVersionOneDocumentStillReadsWithoutAnAbxTest)
+{
+    const auto text = juce::String (R"(<QUILLANE_SESSION version="1" rows="2" blind="0" selected="0" match="0" )"
+                                    R"(matchValid="0" ceiling="1" storedCeiling="1" outputGain="1" )"
+                                    R"(slot0Path="/a.wav" slot0Size="10" slot0Modified="1" slot0GainDb="0" slot0Gain="1"/>)");
+    const auto state = SessionState::fromBytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    ASSERT_TRUE (state.has_value());
+    EXPECT_EQ (state->rows, 2);
+    EXPECT_EQ (state->abxSlotA, -1);
+    EXPECT_EQ (state->abxSlotB, -1);
+    EXPECT_EQ (state->abxTrials, 16);
+    EXPECT_TRUE (state->abxHideScore);
+    EXPECT_EQ (state->abxAnswered, -1);
 }
 
 TEST (SessionStateDocument, DamagedUnknownAndOldStateGiveNothing)
@@ -205,7 +225,8 @@ TEST (SessionStateDocument, DamagedUnknownAndOldStateGiveNothing)
         "\x01\x02\x03",                                             // bytes of no document
         "<PREFERENCES uiZoom=\"1\"/>",                              // another document
         "<QUILLANE_SESSION rows=\"2\"/>",                           // no version
-        "<QUILLANE_SESSION version=\"2\"/>",                        // a later version
+        "<QUILLANE_SESSION version=\"3\"/>",                        // a later version
+        "<QUILLANE_SESSION version=\"0\"/>",
         "<QUILLANE_SESSION version=\"one\"/>",
         "<QUILLANE_SESSION version=\"1\" rows=\"11\"/>",            // more rows than exist
         "<QUILLANE_SESSION version=\"1\" rows=\"-1\"/>",
@@ -235,6 +256,14 @@ TEST (SessionStateDocument, DamagedUnknownAndOldStateGiveNothing)
         "<QUILLANE_SESSION version=\"1\"",                          // cut short
         "<QUILLANE_SESSION version=\"1\"/><QUILLANE_SESSION version=\"1\"/>",
         "<QUILLANE_SESSION version=\"1\" slot0Path=\"/\xff.wav\" slot0Size=\"1\"/>", // not UTF-8
+        "<QUILLANE_SESSION version=\"2\" abxA=\"0\"/>",                       // half a pair
+        "<QUILLANE_SESSION version=\"2\" abxA=\"1\" abxB=\"1\"/>",            // one slot twice
+        "<QUILLANE_SESSION version=\"2\" abxA=\"0\" abxB=\"10\"/>",
+        "<QUILLANE_SESSION version=\"2\" abxA=\"0\" abxB=\"1\" abxTrials=\"7\"/>",
+        "<QUILLANE_SESSION version=\"2\" abxA=\"0\" abxB=\"1\" abxTrials=\"65\"/>",
+        "<QUILLANE_SESSION version=\"2\" abxA=\"0\" abxB=\"1\" abxHideScore=\"2\"/>",
+        "<QUILLANE_SESSION version=\"2\" abxA=\"0\" abxB=\"1\" abxAnswered=\"16\"/>", // past the run's end
+        "<QUILLANE_SESSION version=\"2\" abxAnswered=\"3\"/>",               // a run without a pair
     };
     for (const auto* text : damaged)
         EXPECT_FALSE (SessionState::fromBytes (text, std::strlen (text)).has_value()) << text;

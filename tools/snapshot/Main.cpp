@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <iostream>
+#include <optional>
 
 namespace
 {
@@ -196,6 +197,31 @@ private:
             processor.latestVersion = "1.0.7";
             editor->showUpdatePanel();
         }
+        else if (options.panel == "abx")
+            openAbxPanel();
+    }
+
+    void openAbxPanel()
+    {
+        editor->handleMainMenuResult (QuillaneAudioProcessorEditor::abxItemId);
+        auto& abx = processor.abx;
+        abx.test.setup.hideScore = ! options.abxShowScore;
+        if (options.abxTrial == 0)
+            return;
+        abx.test.setup = { editor->slotFor (0), editor->slotFor (1), AbxRun::defaultTrials, ! options.abxShowScore };
+        results.emplace();
+        abx.resultsFolder = results->folder.getFullPathName();
+        abx.start (1);
+        // Every fourth answer wrong: a score that shows a verdict.
+        for (int trial = 1; trial < options.abxTrial && abx.test.isRunning(); ++trial)
+        {
+            const auto x = abx.test.currentRun()->currentX();
+            const auto other = x == AbxRun::Choice::a ? AbxRun::Choice::b : AbxRun::Choice::a;
+            abx.answer (trial % 4 == 0 ? other : x);
+        }
+        if (abx.test.isRunning())
+            abx.listen (AbxSession::Listen::x);
+        editor->timerCallback();
     }
 
     /** The window, with any open menu windows drawn where they are on the screen. */
@@ -234,6 +260,9 @@ private:
             && (processor.restoresApplied == 0 || editor->restoresShown != processor.restoresApplied))
             return false;
         if (options.hoverRow >= 0 && editor->infoOverlay.text.isEmpty())
+            return false;
+        // The finished run's picture shows where its file went.
+        if (options.abxTrial == SnapshotOptions::abxDone && processor.abx.lastResultsFile == juce::File())
             return false;
         if (! options.match)
             return true;
@@ -297,6 +326,15 @@ private:
     }
 
     SnapshotOptions options;
+    /** Where a finished run's results file goes: removed at exit. */
+    struct TemporaryFolder
+    {
+        // A constructor rather than a member initializer, so clang can emplace it.
+        TemporaryFolder() : folder (juce::File::createTempFile ("quillane-results")) {}
+        ~TemporaryFolder() { folder.deleteRecursively(); }
+        const juce::File folder;
+    };
+    std::optional<TemporaryFolder> results;
     QuillaneAudioProcessor processor;
     std::unique_ptr<QuillaneAudioProcessorEditor> editor;
 };

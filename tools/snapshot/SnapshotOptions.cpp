@@ -6,9 +6,10 @@ const char* SnapshotOptions::usage()
 {
     return "usage: quillane-snapshot --out FILE.png [--zoom Z] [--dark] [--blind] [--show-waveforms]\n"
            "                         [--select ROW] [--rate HZ] [--match] [--status] [--count-field]\n"
-           "                         [--playhead SECONDS] [--loop START END] [--panel export|decode|update]\n"
+           "                         [--playhead SECONDS] [--loop START END] [--panel export|decode|update|abx]\n"
            "                         [--decode-file FILE] [--menu] [--clear ROW] [--refused FILE]\n"
-           "                         [--hover ROW] [--save-state FILE] [--restore-state FILE] [AUDIO FILE...]\n"
+           "                         [--hover ROW] [--save-state FILE] [--restore-state FILE]\n"
+           "                         [--abx-trial N|done] [--abx-score] [AUDIO FILE...]\n"
            "  Loads the audio files into rows A, B, C ... (at most ten), applies the options,\n"
            "  lets the window's timer run a few ticks and writes the window as a PNG file.\n"
            "  ROW is a letter A-J or a row number 0-9.\n"
@@ -25,7 +26,11 @@ const char* SnapshotOptions::usage()
            "  state as a host saves it when the picture is taken; --restore-state gives it one\n"
            "  as a host opening a project does, and the picture shows the restored window.\n"
            "  --hover rests the pointer on the row's name until the info line shows the whole\n"
-           "  name.\n";
+           "  name.\n"
+           "  --panel abx opens the ABX test's choices; with --abx-trial N a 16-trial run over\n"
+           "  rows A and B (X drawn from a fixed seed) shows trial N, the trials before it\n"
+           "  answered, and --abx-trial done shows the finished run (its results file goes\n"
+           "  to a temporary folder, removed at exit); --abx-score shows the running score.\n";
 }
 
 namespace
@@ -65,7 +70,7 @@ std::optional<SnapshotOptions> SnapshotOptions::parse (const juce::StringArray& 
         const auto needsValue = arg == "--out" || arg == "--zoom" || arg == "--select" || arg == "--rate"
                                 || arg == "--playhead" || arg == "--panel" || arg == "--decode-file"
                                 || arg == "--save-state" || arg == "--restore-state" || arg == "--clear"
-                                || arg == "--refused" || arg == "--hover";
+                                || arg == "--refused" || arg == "--hover" || arg == "--abx-trial";
         if (needsValue && i + 1 >= args.size())
         {
             error = arg + " needs a value";
@@ -87,9 +92,10 @@ std::optional<SnapshotOptions> SnapshotOptions::parse (const juce::StringArray& 
         else if (arg == "--panel")
         {
             options.panel = args[++i];
-            if (options.panel != "export" && options.panel != "decode" && options.panel != "update")
+            if (options.panel != "export" && options.panel != "decode" && options.panel != "update"
+                && options.panel != "abx")
             {
-                error = "--panel wants export, decode or update";
+                error = "--panel wants export, decode, update or abx";
                 return std::nullopt;
             }
         }
@@ -109,6 +115,22 @@ std::optional<SnapshotOptions> SnapshotOptions::parse (const juce::StringArray& 
                 return std::nullopt;
             }
         }
+        else if (arg == "--abx-trial")
+        {
+            const auto value = args[++i];
+            if (value == "done")
+                options.abxTrial = abxDone;
+            else if (value.containsOnly ("0123456789") && value.isNotEmpty() && value.getIntValue() >= 1
+                     && value.getIntValue() < abxDone)
+                options.abxTrial = value.getIntValue();
+            else
+            {
+                error = "--abx-trial wants a trial from 1 to 16 or done";
+                return std::nullopt;
+            }
+        }
+        else if (arg == "--abx-score")
+            options.abxShowScore = true;
         else if (arg == "--menu")
             options.menu = true;
         else if (arg == "--dark")
@@ -184,6 +206,16 @@ std::optional<SnapshotOptions> SnapshotOptions::parse (const juce::StringArray& 
     if (options.decodeFile != juce::File() && options.panel != "decode")
     {
         error = "--decode-file needs --panel decode";
+        return std::nullopt;
+    }
+    if ((options.abxTrial > 0 || options.abxShowScore) && options.panel != "abx")
+    {
+        error = "--abx-trial and --abx-score need --panel abx";
+        return std::nullopt;
+    }
+    if (options.panel == "abx" && options.audioFiles.size() < 2)
+    {
+        error = "--panel abx needs at least two audio files";
         return std::nullopt;
     }
     if (options.audioFiles.size() + (options.refusedFile != juce::File() ? 1 : 0) > quillane::numRows)

@@ -30,8 +30,15 @@ struct SnapshotOptions
     /** Loop region in seconds; none while end <= start. */
     double loopStartSeconds = 0.0, loopEndSeconds = 0.0;
     double rate = 48000.0;
-    /** "export", "decode" or "update": the panel shown open; empty for none. */
+    /** "export", "decode", "update" or "abx": the panel shown open; empty for none. */
     juce::String panel;
+    /** With the ABX panel: 0 for its choices, 1 to 16 for that trial of a
+        16-trial run over rows A and B (the ones before it answered), or
+        abxDone for the finished run. */
+    int abxTrial = 0;
+    static constexpr int abxDone = 17;
+    /** With the ABX panel: the running score shown rather than hidden. */
+    bool abxShowScore = false;
     /** With the decoding panel: the file whose stored name it shows. */
     juce::File decodeFile;
     /** The main menu open, drawn over the window. */

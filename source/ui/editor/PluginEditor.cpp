@@ -21,7 +21,7 @@ const juce::Identifier flashingProperty { "flashing" };
 
 QuillaneAudioProcessorEditor::QuillaneAudioProcessorEditor (QuillaneAudioProcessor& p)
     : AudioProcessorEditor (p), audioProcessor (p), statusOverlay (p), exportPanel (p), decodePanel (p),
-      updatePanel (p)
+      updatePanel (p), abxPanel (p)
 {
     qelCurrentTheme = audioProcessor.lightMode ? &qelLight : &qelDark;
     look.applyTheme();
@@ -102,6 +102,7 @@ void QuillaneAudioProcessorEditor::addHiddenChildren()
     addChildComponent (exportPanel);
     addChildComponent (decodePanel);
     addChildComponent (updatePanel);
+    addChildComponent (abxPanel);
 }
 
 void QuillaneAudioProcessorEditor::setUpTextField (juce::TextEditor& field, int maxLength,
@@ -199,7 +200,7 @@ void QuillaneAudioProcessorEditor::resized()
     const juce::Rectangle<int> unzoomed ((int) std::ceil ((float) getWidth() / zoom),
                                          (int) std::ceil ((float) getHeight() / zoom));
     for (auto* panel : std::initializer_list<juce::Component*> { &statusOverlay, &exportPanel, &decodePanel,
-                                                                  &updatePanel })
+                                                                  &updatePanel, &abxPanel })
     {
         panel->setTransform (juce::AffineTransform::scale (zoom));
         panel->setBounds (unzoomed);
@@ -259,6 +260,7 @@ void QuillaneAudioProcessorEditor::refreshAllColours()
     }
 
     exportPanel.refreshColours();
+    abxPanel.refreshColours();
 
     for (auto& lane : lanes)
         lane->repaint();
@@ -276,6 +278,7 @@ void QuillaneAudioProcessorEditor::timerCallback()
     showUpdateNoticeIfDue();
     followRestoredSession();
     exportPanel.poll();
+    followAbxTest();
     selectDefaultSlot();
     copySlotsIntoLanes();
 
@@ -393,6 +396,9 @@ void QuillaneAudioProcessorEditor::copySlotsIntoLanes()
     const auto timelineLength = audioProcessor.session.getTimelineLengthSamples();
     const auto matching = audioProcessor.session.matchActive.load();
     const auto masterGain = audioProcessor.session.masterGain.load();
+    // Nothing under the test's panel may tell the pair apart: no names,
+    // waveforms, loudness or selection while a run is active.
+    const auto testing = audioProcessor.abx.test.isRunning();
 
     for (auto& lanePtr : lanes)
     {
@@ -407,20 +413,22 @@ void QuillaneAudioProcessorEditor::copySlotsIntoLanes()
         lane.blind = audioProcessor.session.blindMode;
         lane.letter = juce::String::charToString ((juce::juce_wchar) ('A' + lane.row));
         // Escaped once per name, not on every tick.
-        if (lane.unescapedName != slot.fileName)
+        const auto& name = testing ? juce::String() : slot.fileName;
+        if (lane.unescapedName != name)
         {
-            lane.unescapedName = slot.fileName;
-            lane.fileName = DisplayText::escape (slot.fileName);
+            lane.unescapedName = name;
+            lane.fileName = DisplayText::escape (name);
         }
+        lane.blind = lane.blind || testing;
         const auto& note = audioProcessor.session.slotNotes[(size_t) slotIndex];
-        lane.note = note.isEmpty() || audioProcessor.session.blindMode ? juce::String() : DisplayText::escape (note);
-        lane.loudness = matching ? FileSlot::noValue : slot.lufs.load();
+        lane.note = note.isEmpty() || lane.blind ? juce::String() : DisplayText::escape (note);
+        lane.loudness = matching || testing ? FileSlot::noValue : slot.lufs.load();
         lane.peaks = &slot.peaks;
         lane.displayGain = audioProcessor.session.trackGains[(size_t) slotIndex].load() * masterGain;
-        lane.hideWaveform = audioProcessor.hideWaveforms;
+        lane.hideWaveform = audioProcessor.hideWaveforms || testing;
         lane.timelineLength = timelineLength;
         lane.trackLength = slot.buffer.getNumSamples();
-        lane.selected = slotIndex == selected;
+        lane.selected = slotIndex == selected && ! testing;
         repaintWhileFlashing (lane, juce::jmax (lane.flashTicks, lane.refusalFlashTicks));
         if (lane.shownState() != before)
             lane.repaint();
@@ -683,7 +691,7 @@ bool QuillaneAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::
     // A panel covers the transport: what is typed belongs to the panel. A
     // running export's strip leaves it free.
     for (const auto* panel : { static_cast<const Panel*> (&exportPanel), static_cast<const Panel*> (&decodePanel),
-                               static_cast<const Panel*> (&updatePanel) })
+                               static_cast<const Panel*> (&updatePanel), static_cast<const Panel*> (&abxPanel) })
         if (panel->isVisible() && ! (panel == &exportPanel && exportPanel.isExporting()))
             return false;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/PluginProcessor.h"
+#include "ui/panels/AbxPanel.h"
 #include "ui/panels/UpdatePanel.h"
 #include "ui/panels/DecodePanel.h"
 #include "ui/panels/ExportPanel.h"
@@ -74,6 +75,8 @@ public:
     /** Only in blind mode, with the rows' current order. */
     void openExportPanel();
     void openDecodePanel();
+    /** With two tracks or more; shows the run in progress when there is one. */
+    void openAbxPanel();
     void showUpdatePanel();
     /** The timer's part: the notice once per editor, not over another panel. */
     void showUpdateNoticeIfDue();
@@ -86,7 +89,8 @@ public:
         updateItemId = 4,
         themeItemId = 5,
         resetItemId = 6,
-        undoItemId = 7
+        undoItemId = 7,
+        abxItemId = 8
     };
     /** The menu as it is now: its states and labels follow the processor. */
     juce::PopupMenu buildMainMenu();
@@ -137,6 +141,7 @@ public:
     ExportPanel exportPanel;
     DecodePanel decodePanel;
     UpdatePanel updatePanel;
+    AbxPanel abxPanel;
     bool updateNoticeShown = false;
     PlayheadOverlay playheadOverlay;
     LoopBand loopBand;
@@ -229,6 +234,8 @@ private:
     /** Rebuilds the rows after a restore and shows its line; otherwise
         tells the session how many rows show, for the next save. */
     void followRestoredSession();
+    /** The test's panel shows whenever a run is active, and its lines reach the info area. */
+    void followAbxTest();
     void selectDefaultSlot();
     void copySlotsIntoLanes();
     void updateButtonStates (int loadedCount);

@@ -33,6 +33,7 @@ juce::PopupMenu QuillaneAudioProcessorEditor::buildMainMenu()
     menu.addItem (undoItemId, "Undo", audioProcessor.session.canUndo());
     menu.addItem (exportItemId, "Export", audioProcessor.session.blindMode);
     menu.addItem (revealItemId, "Reveal Exported Files");
+    menu.addItem (abxItemId, "ABX Test...", audioProcessor.session.countLoadedSlots() >= 2);
     menu.addItem ("Play from Start", true, audioProcessor.session.playFromStart,
                   whileOpen ([] (QuillaneAudioProcessorEditor& e) { e.togglePlayFromStart(); }));
     menu.addItem ("Clear Loop", audioProcessor.session.getLoop().isSet(), false,
@@ -79,6 +80,7 @@ void QuillaneAudioProcessorEditor::handleMainMenuResult (int itemId)
         case themeItemId: toggleTheme(); break;
         case resetItemId: resetAll(); break;
         case undoItemId: undoLastRemoval(); break;
+        case abxItemId: openAbxPanel(); break;
         default: break;
     }
 }

@@ -6,7 +6,7 @@
 void QuillaneAudioProcessorEditor::wirePanels()
 {
     for (auto* panel : { static_cast<Panel*> (&exportPanel), static_cast<Panel*> (&decodePanel),
-                         static_cast<Panel*> (&updatePanel) })
+                         static_cast<Panel*> (&updatePanel), static_cast<Panel*> (&abxPanel) })
         panel->onClose = [this, panel] { closePanel (*panel); };
     exportPanel.onExported = [this] (const juce::String& report) { showMessage (report); };
     exportPanel.onExportingChanged = [this] {
@@ -17,6 +17,20 @@ void QuillaneAudioProcessorEditor::wirePanels()
             heightBeforePanel = 0;
         }
         resized();
+    };
+    abxPanel.onPlayToggle = [this] {
+        if (audioProcessor.session.playing.load())
+            audioProcessor.session.stop();
+        else
+            clickPlay();
+    };
+    // Where the results went is kept, so the next file goes beside it.
+    abxPanel.onFinished = [this] {
+        if (audioProcessor.abx.resultsFolder.isEmpty())
+        {
+            audioProcessor.abx.resultsFolder = AbxController::defaultResultsFolder().getFullPathName();
+            audioProcessor.saveGlobalPreferences();
+        }
     };
 }
 
@@ -31,7 +45,11 @@ void QuillaneAudioProcessorEditor::closePanel (Panel& panel)
 {
     panel.setVisible (false);
 
-    if (&panel == &exportPanel && heightBeforePanel > 0)
+    // Closing the test's panel mid-run ends the run: the names would show.
+    if (&panel == &abxPanel)
+        audioProcessor.abx.abandon();
+
+    if ((&panel == &exportPanel || &panel == &abxPanel) && heightBeforePanel > 0)
     {
         setSize (getWidth(), heightBeforePanel);
         heightBeforePanel = 0;
@@ -55,13 +73,43 @@ void QuillaneAudioProcessorEditor::openExportPanel()
 
 void QuillaneAudioProcessorEditor::openDecodePanel() { openPanel (decodePanel); }
 
+void QuillaneAudioProcessorEditor::openAbxPanel()
+{
+    if (abxPanel.isVisible())
+        return;
+    if (! audioProcessor.abx.test.isRunning())
+    {
+        if (audioProcessor.session.countLoadedSlots() < 2)
+            return;
+        audioProcessor.abx.startOver();
+        abxPanel.prepareChoices();
+    }
+    if (heightBeforePanel == 0)
+        heightBeforePanel = getHeight();
+    setSize (getWidth(), std::max (getHeight(), minPanelHeight));
+    openPanel (abxPanel);
+    abxPanel.refresh();
+}
+
+void QuillaneAudioProcessorEditor::followAbxTest()
+{
+    auto& abx = audioProcessor.abx;
+    // A new editor over a run in progress shows it at once.
+    if (abx.test.isRunning() && ! abxPanel.isVisible())
+        openAbxPanel();
+    if (abxPanel.isVisible())
+        abxPanel.refresh();
+    if (const auto notice = abx.takeNotice())
+        showMessage (*notice);
+}
+
 void QuillaneAudioProcessorEditor::showUpdatePanel() { openPanel (updatePanel); }
 
 void QuillaneAudioProcessorEditor::showUpdateNoticeIfDue()
 {
     // The notice waits while the user is busy with another panel.
     if (! audioProcessor.updateAvailable.load() || updateNoticeShown || exportPanel.isVisible()
-        || decodePanel.isVisible())
+        || decodePanel.isVisible() || abxPanel.isVisible())
         return;
 
     updateNoticeShown = true;

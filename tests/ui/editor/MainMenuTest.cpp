@@ -146,6 +146,7 @@ TEST_F (MainMenu, ItemsFollowTheProcessorsState)
         { "Undo", 7, false, false },
         { "Export", 1, false, false },
         { "Reveal Exported Files", 3, true, false },
+        { "ABX Test...", 8, false, false },
         { "Play from Start", -1, true, true },
         { "Clear Loop", -1, false, false },
         { "Dark Mode", 5, true, false },
@@ -173,14 +174,15 @@ TEST_F (MainMenu, ItemsFollowTheProcessorsState)
     h.processor.session.setLoop (1000, 2000);
     auto changed = expected;
     changed[2].enabled = true;
-    changed[5].enabled = true;
-    changed[4].ticked = false;
-    changed[6].text = "Light Mode";
-    changed[7].ticked = true;
-    changed[8].ticked = false;
-    changed[11].ticked = false;
-    changed[12].ticked = true;
-    changed[15].text = "Update Available";
+    changed[4].enabled = true;
+    changed[6].enabled = true;
+    changed[5].ticked = false;
+    changed[7].text = "Light Mode";
+    changed[8].ticked = true;
+    changed[9].ticked = false;
+    changed[12].ticked = false;
+    changed[13].ticked = true;
+    changed[16].text = "Update Available";
     EXPECT_EQ (entriesOf (e.buildMainMenu()), changed);
 }
 
@@ -291,6 +293,24 @@ TEST_F (MainMenu, ExportOpensOnlyWhileBlind)
     EXPECT_TRUE (e.decodePanel.isVisible());
 }
 
+TEST_F (MainMenu, TheAbxTestOpensWithTwoTracksOverATallEnoughWindow)
+{
+    h.loadTrack (0);
+    auto& e = h.openEditor();
+    e.handleMainMenuResult (QuillaneAudioProcessorEditor::abxItemId);
+    EXPECT_FALSE (e.abxPanel.isVisible()) << "one track makes no pair";
+
+    h.loadTrack (1);
+    const auto height = e.getHeight();
+    chooseWithKeys (e, revealSteps + 1);
+    ASSERT_TRUE (e.abxPanel.isVisible()) << "the item after Reveal";
+    EXPECT_GE (e.getHeight(), QuillaneAudioProcessorEditor::minPanelHeight);
+    EXPECT_EQ (e.abxPanel.getBounds(), e.getLocalBounds()) << "it covers the whole window";
+    gui::clickCentre (e.abxPanel.closeButton);
+    EXPECT_FALSE (e.abxPanel.isVisible());
+    EXPECT_EQ (e.getHeight(), height) << "the window gives the height back";
+}
+
 TEST_F (MainMenu, TheLastItemOpensTheSiteOrTheNotice)
 {
     auto& e = h.openEditor();
@@ -316,13 +336,13 @@ TEST_F (MainMenu, AMouseClickOnAnItemChoosesIt)
     const auto window = openMenu (e);
     ASSERT_NE (window, nullptr) << "the menu did not open";
     const auto openedAt = juce::Time::getMillisecondCounter();
-    // Items stack from the top in menu order; "Hide Waveforms" is the ninth.
+    // Items stack from the top in menu order; "Hide Waveforms" is the tenth.
     juce::Array<juce::Component*> items;
     for (auto* child : window->getChildren())
         if (child->isVisible())
             items.add (child);
-    ASSERT_EQ (items.size(), 11);
-    auto* item = items[8];
+    ASSERT_EQ (items.size(), 12);
+    auto* item = items[9];
     const auto centre = window->getLocalPoint (item, item->getLocalBounds().getCentre());
 
     // The pointer comes to the item as a hand moves it. A menu ignores a

@@ -133,6 +133,8 @@ TEST (SnapshotTool, RefusesBadArgumentsAndUnloadableFiles)
         { "--panel", "settings" },
         { "--panel" },
         { "--decode-file", "x.wav" },
+        { "--abx-trial", "3" },                       // without the panel
+        { "--panel", "abx", "--abx-trial", "17" },
         { temp.file ("missing.wav").getFullPathName() },
     };
     for (const auto& args : bad)
@@ -254,6 +256,8 @@ TEST (SnapshotTool, DrawsThePanelsOverTheWindow)
         { { "--panel", "export" }, 0xFFDCD9D5, 739 },
         { { "--panel", "decode", "--decode-file", exported.getFullPathName() }, 0xFFDCD9D5, 739 },
         { { "--panel", "update", "--dark", "--zoom", "2" }, 0xFF1A1A1A, 1478 },
+        { { "--panel", "abx", "--abx-trial", "5" }, 0xFFDCD9D5, 739 },
+        { { "--panel", "abx", "--abx-trial", "done", "--dark" }, 0xFF1A1A1A, 739 },
     };
     for (const auto& c : cases)
     {
