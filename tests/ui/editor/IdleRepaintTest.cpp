@@ -55,6 +55,10 @@ TEST (IdleRepaint, AnIdleWindowRepaintsNoLaneAndPlayingOnlyTheLinesBand)
     lane.addAndMakeVisible (probe);
     probe.setBounds (lane.getLocalBounds());
     Sentinel sentinel (e);
+    // A pointer left resting on a name by an earlier test would show that
+    // name in the info line, which lies over the lower lanes.
+    gui::movePointerTo (e, { -15, -15 });
+    ASSERT_TRUE (gui::pumpUntil ([&] { return ! e.isMouseOver (true); }));
     for (int i = 0; i < 3; ++i)
         tickAndPaint (h, sentinel);
 
