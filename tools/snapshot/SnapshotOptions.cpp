@@ -8,7 +8,8 @@ const char* SnapshotOptions::usage()
            "                         [--select ROW] [--rate HZ] [--match] [--status] [--count-field]\n"
            "                         [--playhead SECONDS] [--loop START END] [--panel export|decode|update]\n"
            "                         [--decode-file FILE] [--menu] [--clear ROW] [--refused FILE]\n"
-           "                         [--hover ROW] [--save-state FILE] [--restore-state FILE] [AUDIO FILE...]\n"
+           "                         [--hover ROW] [--save-state FILE] [--restore-state FILE] [--loading FILE]\n"
+           "                         [AUDIO FILE...]\n"
            "  Loads the audio files into rows A, B, C ... (at most ten), applies the options,\n"
            "  lets the window's timer run a few ticks and writes the window as a PNG file.\n"
            "  ROW is a letter A-J or a row number 0-9.\n"
@@ -25,7 +26,9 @@ const char* SnapshotOptions::usage()
            "  state as a host saves it when the picture is taken; --restore-state gives it one\n"
            "  as a host opening a project does, and the picture shows the restored window.\n"
            "  --hover rests the pointer on the row's name until the info line shows the whole\n"
-           "  name.\n";
+           "  name.\n"
+           "  --loading loads FILE into the next free row and takes the picture while it loads,\n"
+           "  its progress held at 40% (the bar, the name and the \"x\" that cancels it).\n";
 }
 
 namespace
@@ -65,7 +68,7 @@ std::optional<SnapshotOptions> SnapshotOptions::parse (const juce::StringArray& 
         const auto needsValue = arg == "--out" || arg == "--zoom" || arg == "--select" || arg == "--rate"
                                 || arg == "--playhead" || arg == "--panel" || arg == "--decode-file"
                                 || arg == "--save-state" || arg == "--restore-state" || arg == "--clear"
-                                || arg == "--refused" || arg == "--hover";
+                                || arg == "--refused" || arg == "--hover" || arg == "--loading";
         if (needsValue && i + 1 >= args.size())
         {
             error = arg + " needs a value";
@@ -99,6 +102,8 @@ std::optional<SnapshotOptions> SnapshotOptions::parse (const juce::StringArray& 
             options.saveState = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
         else if (arg == "--restore-state")
             options.restoreState = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
+        else if (arg == "--loading")
+            options.loadingFile = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
         else if (arg == "--refused")
             options.refusedFile = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
         else if (arg == "--clear")
@@ -186,7 +191,9 @@ std::optional<SnapshotOptions> SnapshotOptions::parse (const juce::StringArray& 
         error = "--decode-file needs --panel decode";
         return std::nullopt;
     }
-    if (options.audioFiles.size() + (options.refusedFile != juce::File() ? 1 : 0) > quillane::numRows)
+    if (options.audioFiles.size() + (options.refusedFile != juce::File() ? 1 : 0)
+            + (options.loadingFile != juce::File() ? 1 : 0)
+        > quillane::numRows)
     {
         error = "at most ten audio files";
         return std::nullopt;
