@@ -116,6 +116,7 @@ TEST (BackgroundLoading, CancelledLoadsLeaveNoSlotFilled)
         { "Reset", [] (Session& s) { s.reset(); }, false },
         { "Reset, undoably", [] (Session& s) { s.resetUndoably (3); }, false },
         { "host rate changed", [] (Session& s) { s.prepare (96000.0); }, true },
+        { "undo", [] (Session& s) { s.clearSlotsUndoably ({ 0 }, 3); s.undo(); }, true },
     };
     fixtures::TempFolder temp;
     const auto longFile = writeNoise (temp, "long.wav", longSeconds, 44100.0, 2);
