@@ -1,15 +1,66 @@
-// quillane_load_tracks [--one-by-one] FILE...: loads the files into the slots
-// of a session at 48 kHz, as a drop of several files does (or one
-// loadFileIntoSlot after another), and exits. scripts/benchmarks.sh times it
-// and takes its peak memory as whole processes.
+// quillane_load_tracks [--one-by-one | --background | --restore] FILE...:
+// loads the files into the slots of a session at 48 kHz, as several files
+// waited for at once do (or one loadFileIntoSlot after another), and exits.
+// scripts/benchmarks.sh times it and takes its peak memory as whole processes.
+// --background loads them as the window does: the loads start and this
+// (control) thread takes each finished track when a worker says one ended,
+// as the plug-in's posted call does; --restore does the same for a saved
+// session naming the files, from its document to every track in. Both print,
+// after the bytes held, the longest time this thread was busy at once (ms)
+// and the time to the last track in (s), tab-separated.
 #include "engine/Session.h"
+#include "engine/SessionRecall.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <iostream>
+#include <mutex>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double msSince (Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+}
+
+/** Starts the loads with start(), then takes finished ones whenever a worker
+    says one ended, until done() holds. Returns the longest of those calls. */
+double loadInBackground (Session& session, const std::function<void()>& start, const std::function<bool()>& done)
+{
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool signalled = false;
+    session.onLoadFinished = [&] {
+        {
+            const std::lock_guard lock (mutex);
+            signalled = true;
+        }
+        ended.notify_one();
+    };
+    auto began = Clock::now();
+    start();
+    auto longest = msSince (began);
+    while (! done())
+    {
+        {
+            std::unique_lock lock (mutex);
+            ended.wait (lock, [&] { return signalled; });
+            signalled = false;
+        }
+        began = Clock::now();
+        session.takeFinishedLoads();
+        longest = std::max (longest, msSince (began));
+    }
+    return longest;
+}
+} // namespace
 
 int main (int argc, char* argv[])
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    bool oneByOne = false;
+    bool oneByOne = false, background = false, restore = false;
     std::vector<int> slots;
     std::vector<juce::File> files;
     for (int i = 1; i < argc; ++i)
@@ -17,6 +68,10 @@ int main (int argc, char* argv[])
         const auto arg = juce::String::fromUTF8 (argv[i]);
         if (arg == "--one-by-one")
             oneByOne = true;
+        else if (arg == "--background")
+            background = true;
+        else if (arg == "--restore")
+            restore = true;
         else
         {
             slots.push_back ((int) files.size());
@@ -25,14 +80,54 @@ int main (int argc, char* argv[])
     }
     if (files.empty() || files.size() > (size_t) Session::numSlots)
     {
-        std::cerr << "usage: quillane_load_tracks [--one-by-one] FILE... (at most ten)\n";
+        std::cerr << "usage: quillane_load_tracks [--one-by-one | --background | --restore] FILE... (at most ten)\n";
         return 2;
     }
 
     Session session;
     session.prepare (48000.0);
     std::vector<juce::String> reasons;
-    if (oneByOne)
+    double longestBlockMs = 0.0;
+    const auto began = Clock::now();
+    if (background)
+    {
+        bool done = false;
+        longestBlockMs = loadInBackground (
+            session,
+            [&] {
+                session.startLoading (slots, files, [&] (const std::vector<juce::String>& r) {
+                    reasons = r;
+                    done = true;
+                });
+            },
+            [&] { return done; });
+    }
+    else if (restore)
+    {
+        // The document a host keeps, naming every file as it is now.
+        SessionState saved;
+        for (size_t i = 0; i < files.size(); ++i)
+            saved.slots[i] = SessionState::SlotFile { files[i].getFullPathName(), files[i].getSize(),
+                                                      files[i].getLastModificationTime().toMilliseconds(), 0.0, 1.0f };
+        const auto document = saved.toXmlText();
+        bool done = false;
+        juce::String notice;
+        longestBlockMs = loadInBackground (
+            session,
+            [&] {
+                const auto state = SessionState::fromBytes (document.toRawUTF8(), document.getNumBytesAsUTF8());
+                if (state)
+                    SessionRecall::startRestore (session, *state, [&] (const juce::String& line) {
+                        notice = line;
+                        done = true;
+                    });
+            },
+            [&] { return done; });
+        if (notice.isNotEmpty())
+            std::cerr << notice << "\n";
+        reasons.assign (files.size(), notice);
+    }
+    else if (oneByOne)
     {
         for (size_t i = 0; i < files.size(); ++i)
         {
@@ -62,6 +157,9 @@ int main (int argc, char* argv[])
         bytes += (juce::int64) sizeof (float)
                  * ((juce::int64) slot.sourceBuffer.getNumChannels() * slot.sourceBuffer.getNumSamples()
                     + (juce::int64) slot.buffer.getNumChannels() * slot.buffer.getNumSamples());
-    std::cout << bytes << "\n";
+    std::cout << bytes;
+    if (background || restore)
+        std::cout << "\t" << longestBlockMs << "\t" << msSince (began) / 1000.0;
+    std::cout << "\n";
     return status;
 }

@@ -109,6 +109,17 @@ one_load = compare_with([f"{build}/tools/cli/quillane-cli", "measure", "--rate",
 ten_vs_one = compare_with([loader] + tracks, [loader, tracks[0]], max(3, pairs // 2))
 ten_one_by_one = compare_with([loader, "--one-by-one"] + tracks, [loader] + tracks, max(3, pairs // 2))
 held_mb = int(subprocess.run([loader] + tracks, stdout=subprocess.PIPE, check=True).stdout.split()[0]) / 1e6
+# The window's path: ten tracks loaded in the background, the control thread
+# only starting them and taking each one in, against the same ten waited for
+# at once; then a saved session of the ten restored the same way.
+background_rows = []
+for i in range(max(3, pairs // 2)):
+    if i % 2 == 0:
+        a, b = run([loader, "--background"] + tracks), run([loader] + tracks)
+    else:
+        b, a = run([loader] + tracks), run([loader, "--background"] + tracks)
+    background_rows.append((a, b))
+restore_runs = [run([loader, "--restore"] + tracks) for _ in range(max(3, pairs // 2))]
 export_dir = f"{work}/export"
 os.mkdir(export_dir)
 export_ten = run([f"{build}/tools/cli/quillane-cli", "export", "--seed", "1", "--out", export_dir] + tracks)
@@ -188,6 +199,26 @@ print("Values read (LUFS, dBTP): ours "
       f"{five['ours_values']} against libebur128 {five['anchor_values']} for the 5-minute file; "
       "they differ by a few hundredths because the plug-in's K-weighting high-pass keeps its "
       "numerator divided by a0 and its interpolator is the standard's 48-tap filter.\n")
+
+print("## Loading in the background (the window's path)\n")
+print(f"The same ten files into 48 kHz slots, {len(background_rows)} runs of each, medians. In the background the "
+      "loads start and the control thread takes each finished track when a worker says one ended (the plug-in's "
+      "posted call); the longest block is the longest of those calls, or of starting the loads. Restoring starts "
+      "from the document a host keeps, naming the ten files, and ends with every track in. Goals: the longest "
+      "block under 20 ms; the time to all ten in at most 1.10 × waiting for them at once.\n")
+print("| What | longest block of the control thread | time to all ten in | whole process | waited for at once | ratio |")
+print("|---|---|---|---|---|---|")
+bg_block = statistics.median(float(a[2][0]) for a, _ in background_rows)
+bg_total = statistics.median(float(a[2][1]) for a, _ in background_rows)
+bg_process = statistics.median(a[0] for a, _ in background_rows)
+at_once = statistics.median(b[0] for _, b in background_rows)
+bg_ratio = statistics.median(a[0] / b[0] for a, b in background_rows)
+print(f"| ten dropped files | **{bg_block:.2f} ms** | {bg_total:.3f} s | {bg_process:.3f} s | {at_once:.3f} s | "
+      f"**{bg_ratio:.3f}** |")
+print(f"| a saved session of ten restored | **{statistics.median(float(r[2][0]) for r in restore_runs):.2f} ms** | "
+      f"{statistics.median(float(r[2][1]) for r in restore_runs):.3f} s | "
+      f"{statistics.median(r[0] for r in restore_runs):.3f} s | | |")
+print()
 
 def row(benchmarks, name, unit_note=""):
     b = benchmarks.get(name)

@@ -23,7 +23,8 @@ chmod 644 "$supp"/*.supp
 # Where threads meet: the audio thread against loading, clearing, seeking and
 # matching; the analysis thread against the window; the window opened and
 # closed while playing; the processor destroyed while its threads run;
-# several files loaded at once and channels resampled side by side. And the
+# several files loaded at once and channels resampled side by side; loads in
+# the background taken, cancelled and restored from a saved session. And the
 # allocation guard those audio-thread checks rest on, which here counts
 # through the sanitizer's allocator hooks rather than a malloc of its own.
 # And the export's thread, cancelled mid-run by the user, by a change of the
@@ -32,7 +33,7 @@ chmod 644 "$supp"/*.supp
 # in its own stack unwinding while it reports on JUCE's VST3 wrapper taking the
 # message manager lock. The editor opened and closed while playing, and the
 # processor destroyed while its threads run, are covered in-process instead.
-threaded='AllocationGuard|AudioThreadStress|Playback\.Seeks|AnalysisWorker|Match|EditorLifecycle|UpdateCheck|TrackLoading|Resampler\.Pieces|TruePeak|ExportJob|ProcessorExport'
+threaded='AllocationGuard|AudioThreadStress|Playback\.Seeks|AnalysisWorker|Match|EditorLifecycle|UpdateCheck|TrackLoading|Resampler\.Pieces|TruePeak|ExportJob|ProcessorExport|BackgroundLoad|SessionRecall|ProcessorState|RestoredSession'
 
 case "$mode" in
   address) config=(-DQUILLANE_SANITIZE=address,undefined -DQUILLANE_FUZZ=ON); build="$root/build-asan"; select=() ;;

@@ -11,7 +11,7 @@ namespace
 {
 // Long enough for a mono piece to be cut in two (see GatedLoudness), short
 // enough that a stop request is seen within milliseconds.
-constexpr int stopCheckInterval = 1 << 17;
+constexpr int stopCheckInterval = LoudnessAnalyzer::stopCheckInterval;
 
 /** Feeds feed (start, count) the buffer in pieces, polling between them;
     false when stopped. */

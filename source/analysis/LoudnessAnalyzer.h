@@ -18,6 +18,8 @@ struct LoudnessAnalyzer
         measurement (the result is then noValue). May be polled from a second
         thread the measurement starts, never from two at once. */
     using ShouldStop = std::function<bool()>;
+    /** Samples measured between two polls of a ShouldStop. */
+    static constexpr int stopCheckInterval = 1 << 17;
 
     static constexpr double noValue = quillane::noValue;
 

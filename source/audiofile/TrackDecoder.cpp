@@ -253,7 +253,8 @@ void growFor (juce::AudioBuffer<float>& audio, juce::int64 needed, juce::int64 l
 /** Reads the reader's audio, at most two channels, in bounded chunks up to
     its length. No allocation is sized by a header alone: a length that lies
     costs nothing beyond the chunks that really decode. */
-bool readToEnd (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& audio, juce::String& whyNot)
+bool readToEnd (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& audio, juce::String& whyNot,
+                const TrackDecoder::Poll& poll)
 {
     const auto channels = std::min ((int) reader.numChannels, 2);
     const auto limit = std::min (reader.lengthInSamples, TrackDecoder::maxSampleCount);
@@ -265,6 +266,12 @@ bool readToEnd (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& audio
         float* pointers[2] {};
         while (length < limit)
         {
+            if (poll && ! poll ((double) length / (double) limit))
+            {
+                audio.setSize (0, 0);
+                whyNot = TrackDecoder::cancelledReason;
+                return false;
+            }
             const auto n = (int) std::min ((juce::int64) chunk, limit - length);
             growFor (audio, length + n, reader.lengthInSamples);
             for (int c = 0; c < channels; ++c)
@@ -301,7 +308,7 @@ std::optional<DecodedAudio> decodeFile (juce::AudioFormatManager& formatManager,
 }
 
 std::optional<DecodedAudio> decodeFile (juce::AudioFormatManager& formatManager, const juce::File& file,
-                                        juce::String& whyNot)
+                                        juce::String& whyNot, const Poll& poll)
 {
     const auto sizeWhenOpened = file.getSize();
     auto opened = openCheckedReader (formatManager, file, whyNot, maxSampleCount);
@@ -317,7 +324,7 @@ std::optional<DecodedAudio> decodeFile (juce::AudioFormatManager& formatManager,
     DecodedAudio decoded;
     decoded.sampleRate = reader->sampleRate;
     decoded.formatName = reader->getFormatName();
-    if (! readToEnd (*reader, decoded.buffer, whyNot))
+    if (! readToEnd (*reader, decoded.buffer, whyNot, poll))
         return std::nullopt;
     // A reader pads what it cannot read with silence.
     whyNot = whyChangedWhileRead (file, sizeWhenOpened);

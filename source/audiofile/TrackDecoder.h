@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -22,6 +23,14 @@ struct DecodedAudio
 */
 namespace TrackDecoder
 {
+/** Polled by long work every piece or so with the fraction of it done (0..1);
+    false abandons the work, which then fails with cancelledReason. May be
+    polled from several threads at once (resampling runs a thread per
+    channel). Empty: never abandoned. */
+using Poll = std::function<bool (double fractionDone)>;
+/** The reason a polled piece of work gives when its poll said stop. */
+inline const char* const cancelledReason = "was cancelled";
+
 /** The lowest rate in real use; below it the loudness measurement's filters
     would pass Nyquist. Files below it are refused with a reason. */
 constexpr double minSampleRate = 8000.0;
@@ -45,7 +54,7 @@ std::optional<DecodedAudio> decodeFile (juce::AudioFormatManager& formatManager,
 /** The same, with the reason for a refusal in whyNot (a phrase to follow the
     file's name, such as "cannot be decoded as audio"). */
 std::optional<DecodedAudio> decodeFile (juce::AudioFormatManager& formatManager, const juce::File& file,
-                                        juce::String& whyNot);
+                                        juce::String& whyNot, const Poll& poll = {});
 
 /** The reader decodeFile reads through, under the same checks except that the
     length may exceed a 32-bit count: for measuring a track in pieces. Nothing,
@@ -81,7 +90,7 @@ bool resample (const juce::AudioBuffer<float>& source, double sourceRate, double
     file's name, such as "cannot be resampled to 96000 Hz: not enough memory"
     or, when only a copy was needed, "cannot be copied: not enough memory"). */
 bool resample (const juce::AudioBuffer<float>& source, double sourceRate, double targetRate,
-               juce::AudioBuffer<float>& dest, juce::String& whyNot);
+               juce::AudioBuffer<float>& dest, juce::String& whyNot, const Poll& poll = {});
 
 /** Band-limited resampling of one channel (libsoxr, very high quality,
     linear phase) into outputLength samples: output sample i is the input
@@ -89,7 +98,7 @@ bool resample (const juce::AudioBuffer<float>& source, double sourceRate, double
     delayed. Output beyond what the input yields is left as it was (callers
     clear it). A fresh resampler each call. False when libsoxr refuses. */
 bool resampleChannel (const float* input, int inputLength, double sourceRate, double targetRate, float* output,
-                      int outputLength);
+                      int outputLength, const Poll& poll = {});
 
 /** The NaN and infinite samples among the first count of every channel. */
 juce::int64 countNonFiniteSamples (const juce::AudioBuffer<float>& buffer, int count);

@@ -47,7 +47,7 @@ soxr_quality_spec_t resamplingQuality()
     thread per channel: each channel has its own resampler, so the result is
     the same as one after another. */
 bool resampleChannels (const juce::AudioBuffer<float>& source, double sourceRate, double targetRate,
-                       juce::AudioBuffer<float>& dest)
+                       juce::AudioBuffer<float>& dest, const TrackDecoder::Poll& poll)
 {
     const auto channels = source.getNumChannels();
     // Taken here: getWritePointer also marks the buffer, which threads must not race on.
@@ -59,7 +59,7 @@ bool resampleChannels (const juce::AudioBuffer<float>& source, double sourceRate
             // Cleared here, not before: each thread first touches its own channel's memory.
             juce::FloatVectorOperations::clear (outputs[c], dest.getNumSamples());
             done[(size_t) c] = TrackDecoder::resampleChannel (source.getReadPointer (c), source.getNumSamples(),
-                                                              sourceRate, targetRate, outputs[c], dest.getNumSamples());
+                                                              sourceRate, targetRate, outputs[c], dest.getNumSamples(), poll);
         });
     TaskPool helpers (channels - 1);
     helpers.run (perChannel);
@@ -70,7 +70,7 @@ bool resampleChannels (const juce::AudioBuffer<float>& source, double sourceRate
 namespace TrackDecoder
 {
 bool resampleChannel (const float* input, int inputLength, double sourceRate, double targetRate, float* output,
-                      int outputLength)
+                      int outputLength, const Poll& poll)
 {
     const auto io = soxr_io_spec (SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     const auto quality = resamplingQuality();
@@ -90,6 +90,8 @@ bool resampleChannel (const float* input, int inputLength, double sourceRate, do
     const auto room = [&] { return (size_t) outputLength - produced; };
     while (consumed < (size_t) inputLength && room() > 0)
     {
+        if (poll && ! poll ((double) consumed / (double) inputLength))
+            return false;
         size_t taken = 0, given = 0;
         const auto count = std::min (resamplerPiece, (size_t) inputLength - consumed);
         if (soxr_process (resampler.get(), input + consumed, count, &taken, output + produced, room(), &given) != nullptr)
@@ -124,7 +126,7 @@ bool resample (const juce::AudioBuffer<float>& source, double sourceRate, double
 }
 
 bool resample (const juce::AudioBuffer<float>& source, double sourceRate, double targetRate,
-               juce::AudioBuffer<float>& dest, juce::String& whyNot)
+               juce::AudioBuffer<float>& dest, juce::String& whyNot, const Poll& poll)
 {
     whyNot = "cannot be resampled to " + juce::String ((juce::int64) targetRate) + " Hz";
     if (! (sourceRate > 0.0) || ! (targetRate > 0.0))
@@ -172,8 +174,12 @@ bool resample (const juce::AudioBuffer<float>& source, double sourceRate, double
         result.setSize (source.getNumChannels(), (int) newLength);
         if (! memoryAvailable (soxrHeadroomBytes))
             throw std::bad_alloc();
-        if (! resampleChannels (source, sourceRate, targetRate, result))
+        if (! resampleChannels (source, sourceRate, targetRate, result, poll))
+        {
+            if (poll && ! poll (1.0))
+                whyNot = cancelledReason;
             return false;
+        }
         dest = std::move (result);
         whyNot.clear();
         return true;

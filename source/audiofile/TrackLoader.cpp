@@ -4,20 +4,32 @@
 #include "audiofile/WaveformPeaks.h"
 #include "analysis/LoudnessAnalyzer.h"
 
-#include "base/TaskPool.h"
-
 #include <algorithm>
+#include <atomic>
 #include <cmath>
-#include <condition_variable>
-#include <exception>
-#include <mutex>
 #include <new>
-#include <thread>
 
 std::optional<PreparedTrack> TrackLoader::prepare (juce::AudioFormatManager& formatManager, const juce::File& file,
                                                    double hostRate, juce::String& whyNot)
 {
-    auto decoded = TrackDecoder::decodeFile (formatManager, file, whyNot);
+    return prepare (formatManager, file, hostRate, whyNot, {});
+}
+
+std::optional<PreparedTrack> TrackLoader::prepare (juce::AudioFormatManager& formatManager, const juce::File& file,
+                                                   double hostRate, juce::String& whyNot,
+                                                   const TrackDecoder::Poll& poll)
+{
+    // Shares of the whole load, roughly as the time goes on a 44.1 kHz file
+    // loaded at 48 kHz (benchmarks/RESULTS.md); without resampling,
+    // decoding's share grows.
+    constexpr double decodedAt = 0.45, resampledAt = 0.9;
+    const auto stage = [&poll] (double from, double to) -> TrackDecoder::Poll {
+        if (! poll)
+            return {};
+        return [&poll, from, to] (double done) { return poll (from + (to - from) * juce::jlimit (0.0, 1.0, done)); };
+    };
+
+    auto decoded = TrackDecoder::decodeFile (formatManager, file, whyNot, stage (0.0, decodedAt));
     if (! decoded)
         return std::nullopt;
 
@@ -26,11 +38,28 @@ std::optional<PreparedTrack> TrackLoader::prepare (juce::AudioFormatManager& for
     const auto resampling = ! TrackLoader::playsAsDecoded (decoded->sampleRate, hostRate);
     if (! resampling)
         track.buffer = std::move (decoded->buffer);
-    else if (! TrackDecoder::resample (decoded->buffer, decoded->sampleRate, hostRate, track.buffer, whyNot))
+    else if (! TrackDecoder::resample (decoded->buffer, decoded->sampleRate, hostRate, track.buffer, whyNot,
+                                       stage (decodedAt, resampledAt)))
         return std::nullopt;
+
+    // The measurement polls once per piece of the loudness pass (the true
+    // peak's thread reads what that poll said), so counting polls tells how
+    // far it went.
+    const auto measuredFrom = resampling ? resampledAt : decodedAt;
+    const auto measuring = stage (measuredFrom, 1.0);
+    std::atomic<int> polls { 0 };
+    const auto pieces = std::max (1.0, (double) track.buffer.getNumSamples() / (double) LoudnessAnalyzer::stopCheckInterval);
+    LoudnessAnalyzer::ShouldStop shouldStop;
+    if (measuring)
+        shouldStop = [&] { return ! measuring ((double) ++polls / pieces); };
     try
     {
-        const auto measured = LoudnessAnalyzer::measure (track.buffer, hostRate);
+        const auto measured = LoudnessAnalyzer::measure (track.buffer, hostRate, shouldStop);
+        if (shouldStop && ! measuring (1.0))
+        {
+            whyNot = TrackDecoder::cancelledReason;
+            return std::nullopt;
+        }
         track.lufs = measured.integratedLUFS;
         track.truePeakDb = measured.truePeakDBTP;
         track.peaks = WaveformPeaks::compute (track.buffer);
@@ -53,125 +82,4 @@ bool TrackLoader::playsAsDecoded (double sourceRate, double hostRate)
 {
     // Within 1 Hz, as TrackDecoder::resample copies sample for sample.
     return std::abs (sourceRate - hostRate) < 1.0;
-}
-
-namespace
-{
-struct Prepared
-{
-    std::optional<PreparedTrack> track;
-    juce::String whyNot;
-    std::exception_ptr error; // thrown again on the caller's thread
-    bool ready = false;
-};
-
-std::optional<PreparedTrack> prepareOrRefuse (juce::AudioFormatManager& formatManager, const juce::File& file,
-                                              double hostRate, juce::String& whyNot)
-{
-    try
-    {
-        return TrackLoader::prepare (formatManager, file, hostRate, whyNot);
-    }
-    catch (const std::bad_alloc&)
-    {
-        whyNot = "cannot be loaded: not enough memory";
-        return std::nullopt;
-    }
-}
-} // namespace
-
-void TrackLoader::prepareAll (juce::AudioFormatManager& formatManager, const std::vector<juce::File>& files,
-                              double hostRate, const Take& take)
-{
-    const auto count = files.size();
-    const auto helperCount = std::min (count, (size_t) std::max (1u, std::thread::hardware_concurrency()));
-    std::vector<Prepared> results (count);
-    std::mutex mutex;
-    std::condition_variable changed;
-    // Guarded by mutex.
-    size_t next = 0, taken = 0;
-    bool closed = false; // the caller takes no more results
-
-    const auto prepareInto = [&] (size_t i) {
-        Prepared result;
-        try
-        {
-            result.track = prepareOrRefuse (formatManager, files[i], hostRate, result.whyNot);
-        }
-        catch (...)
-        {
-            result.error = std::current_exception();
-        }
-        result.ready = true;
-        {
-            const std::lock_guard lock (mutex);
-            results[i] = std::move (result);
-        }
-        changed.notify_all();
-    };
-
-    // A helper starts a file only while fewer than helperCount files are
-    // ahead of the one the caller waits for: finished tracks never pile up.
-    const auto work = [&] {
-        for (;;)
-        {
-            size_t i = 0;
-            {
-                std::unique_lock lock (mutex);
-                changed.wait (lock, [&] { return closed || next >= count || next < taken + helperCount; });
-                if (closed || next >= count)
-                    return;
-                i = next++;
-            }
-            prepareInto (i);
-        }
-    };
-
-    // The caller hands the results over in order. A file no helper has
-    // started (no thread could be had, or none has woken yet) it prepares
-    // itself, so the files are prepared even without a single helper.
-    const auto handOver = [&] {
-        const auto close = [&] {
-            {
-                const std::lock_guard lock (mutex);
-                closed = true;
-            }
-            changed.notify_all();
-        };
-        try
-        {
-            for (size_t i = 0; i < count; ++i)
-            {
-                std::unique_lock lock (mutex);
-                if (next == i)
-                {
-                    ++next;
-                    lock.unlock();
-                    prepareInto (i);
-                    lock.lock();
-                }
-                changed.wait (lock, [&] { return results[i].ready; });
-                lock.unlock();
-                if (results[i].error != nullptr)
-                    std::rethrow_exception (results[i].error);
-                take (i, results[i].track, results[i].whyNot);
-                results[i].track.reset();
-                lock.lock();
-                ++taken;
-                lock.unlock();
-                changed.notify_all();
-            }
-        }
-        catch (...)
-        {
-            close(); // helpers waiting for room would otherwise wait for ever
-            throw;
-        }
-        close();
-    };
-
-    std::vector<TaskPool::Task> tasks { handOver };
-    tasks.insert (tasks.end(), helperCount, work);
-    TaskPool helpers ((int) helperCount);
-    helpers.run (tasks);
 }

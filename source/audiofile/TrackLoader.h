@@ -1,10 +1,10 @@
 #pragma once
 
+#include "audiofile/TrackDecoder.h"
 #include "base/Constants.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -35,16 +35,14 @@ struct TrackLoader
         loudness; the result is the same as one step after another. */
     static std::optional<PreparedTrack> prepare (juce::AudioFormatManager& formatManager, const juce::File& file,
                                                  double hostRate, juce::String& whyNot);
+    /** The same, polling poll with the fraction of the whole load done
+        (decoding, resampling and measuring each poll as they go): when it
+        says stop, nothing is returned and whyNot is TrackDecoder's
+        cancelledReason. poll may be called from several threads at once. */
+    static std::optional<PreparedTrack> prepare (juce::AudioFormatManager& formatManager, const juce::File& file,
+                                                 double hostRate, juce::String& whyNot, const TrackDecoder::Poll& poll);
 
     /** True when a track at sourceRate plays at hostRate without resampling:
         then the played buffer and the file-rate audio are one buffer. */
     static bool playsAsDecoded (double sourceRate, double hostRate);
-
-    /** Prepares every file, several at once on spare cores, and hands each
-        result to take on the calling thread in the files' order, as soon as
-        it and all before it are ready, so no more tracks wait in memory than
-        the threads are working on. Each result is exactly what prepare gives. */
-    using Take = std::function<void (size_t index, std::optional<PreparedTrack>& track, const juce::String& whyNot)>;
-    static void prepareAll (juce::AudioFormatManager& formatManager, const std::vector<juce::File>& files,
-                            double hostRate, const Take& take);
 };

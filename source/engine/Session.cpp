@@ -41,9 +41,17 @@ Session::Session()
         slot.clear();
     for (auto& gain : trackGains)
         gain = 0.0f;
+    loader = std::make_unique<BackgroundLoader> (formatManager, [this] {
+        if (onLoadFinished)
+            onLoadFinished();
+    });
 }
 
-Session::~Session() { endAnalysisJob(); }
+Session::~Session()
+{
+    loader.reset();
+    endAnalysisJob();
+}
 
 //==============================================================================
 void Session::prepare (double sampleRate)
@@ -64,6 +72,10 @@ void Session::prepare (double sampleRate)
 
     tracksWillChange();
     endAnalysisJob();
+    // Tracks being made are at the old rate; the control thread drops them
+    // when it takes them.
+    loader->cancelAll();
+    announceCancel();
     playing = false;
     // Kept tracks are at the old rate: put back, they would play at the wrong speed.
     undoRecord.reset();
@@ -394,53 +406,193 @@ std::vector<juce::String> Session::loadFilesIntoSlots (const std::vector<int>& s
                                                        const std::vector<juce::File>& files)
 {
     QUILLANE_ASSERT_THREAD (controlThread);
+    std::vector<juce::String> reasons;
+    startLoading (slotIndices, files, [&reasons] (const std::vector<juce::String>& r) { reasons = r; });
+    finishLoads();
+    return reasons;
+}
+
+void Session::startLoading (const std::vector<int>& slotIndices, const std::vector<juce::File>& files,
+                            LoadsDone done)
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
     jassert (slotIndices.size() == files.size());
     const auto count = std::min (slotIndices.size(), files.size());
-    std::vector<juce::String> reasons (count, "cannot be loaded");
+    const auto number = nextLoadBatch++;
+    auto& batch = loadBatches[number];
+    batch.reasons.assign (count, "cannot be loaded");
+    batch.done = std::move (done);
+    for (size_t i = 0; i < count; ++i)
+    {
+        batch.slots.push_back (slotIndices[i]);
+        batch.fileNames.push_back (files[i].getFileName());
+    }
 
     // Only files that may load are read; the rest keep their refusal.
     std::vector<size_t> loadable;
-    std::vector<juce::File> toRead;
-    // Taken before reading: a file that changes while it is read then counts
-    // as changed when a saved session is restored, never as the same.
-    std::vector<std::pair<juce::int64, juce::int64>> sizeAndTime;
     for (size_t i = 0; i < count; ++i)
-    {
         if (slotIndices[i] >= 0 && slotIndices[i] < numSlots && hostSampleRate > 0.0)
-        {
             loadable.push_back (i);
-            toRead.push_back (files[i]);
-            sizeAndTime.emplace_back (files[i].getSize(), files[i].getLastModificationTime().toMilliseconds());
-        }
-    }
 
     // The kept audio goes before the files are read, so the memory check
     // before decoding counts it free.
-    if (! toRead.empty())
+    if (! loadable.empty())
         undoRecord.reset();
 
     // Everything that can fail, running out of memory included, happens before
     // a slot is touched, so a file that cannot be used leaves it as it was.
-    // Tracks are put into their slots in the files' order, as one load after
-    // another would leave them.
-    bool filled = false;
-    TrackLoader::prepareAll (formatManager, toRead, hostSampleRate,
-                             [&] (size_t index, std::optional<PreparedTrack>& track, const juce::String& whyNot) {
-                                 const auto i = loadable[index];
-                                 reasons[i] = whyNot;
-                                 if (track)
-                                 {
-                                     putIntoSlot (slotIndices[i], std::move (*track), toRead[index],
-                                                  sizeAndTime[index].first, sizeAndTime[index].second);
-                                     filled = true;
-                                 }
-                             });
+    batch.unfinished = loadable.size();
+    for (const auto i : loadable)
+    {
+        const auto slot = slotIndices[i];
+        // One started before is cancelled; within the batch, both load, the
+        // later last, as one load after another would.
+        if (const auto& pending = loadsBySlot[(size_t) slot]; pending != nullptr && pending->batch != number)
+            cancelLoad (slot);
+        loadsBySlot[(size_t) slot] = loader->start (slot, files[i], hostSampleRate, number, i, loadHold);
+    }
+    if (batch.unfinished == 0)
+        finishBatch (number);
+}
+
+void Session::takeFinishedLoads()
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    while (auto load = loader->takeNext())
+        takeLoad (load);
+}
+
+void Session::finishLoads()
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    while (auto load = loader->waitForNext())
+        takeLoad (load);
+}
+
+void Session::takeLoad (const BackgroundLoader::LoadPtr& load)
+{
+    auto& pending = loadsBySlot[(size_t) load->slot];
+    if (pending == load)
+        pending.reset();
+    const auto found = loadBatches.find (load->batch);
+    if (found == loadBatches.end())
+        return;
+    auto& batch = found->second;
+
+    // A load cancelled after it ended, or made for a rate the host left
+    // meanwhile, is dropped all the same.
+    const auto cancelled = load->cancelled.load() || std::abs (load->hostRate - hostSampleRate) > 1.0;
+    auto& reason = batch.reasons[load->indexInBatch];
+    if (cancelled)
+        reason = TrackDecoder::cancelledReason;
+    else if (load->track)
+    {
+        putIntoSlot (load->slot, std::move (*load->track), load->file, load->fileSize, load->fileModifiedMs);
+        load->track.reset();
+        batch.filled = true;
+        reason.clear();
+    }
+    else
+        reason = load->whyNot;
+
+    if (--batch.unfinished == 0)
+        finishBatch (load->batch);
+}
+
+void Session::finishBatch (std::uint64_t number)
+{
+    auto batch = std::move (loadBatches.at (number));
+    loadBatches.erase (number);
 
     // A new track must not stay behind the row it was dropped on: the
     // listener would know its letter.
-    if (filled && blindMode)
+    if (batch.filled && blindMode)
+    {
         shuffleKeepingSelectedRow();
-    return reasons;
+        ++blindOrderDrawsByLoads;
+    }
+
+    if (batch.done)
+    {
+        batch.done (batch.reasons);
+        return;
+    }
+    for (size_t i = 0; i < batch.reasons.size(); ++i)
+    {
+        const auto& reason = batch.reasons[i];
+        if (reason.isEmpty() || reason == TrackDecoder::cancelledReason)
+            continue;
+        loadRefusals.push_back ({ batch.slots[i], batch.fileNames[i], reason });
+    }
+    // No window may be open to take them: only the newest are kept.
+    if (loadRefusals.size() > (size_t) numSlots)
+        loadRefusals.erase (loadRefusals.begin(), loadRefusals.end() - numSlots);
+}
+
+void Session::cancelLoad (int slotIndex)
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    if (slotIndex < 0 || slotIndex >= numSlots)
+        return;
+    auto& pending = loadsBySlot[(size_t) slotIndex];
+    if (pending == nullptr)
+        return;
+    BackgroundLoader::cancel (*pending);
+    pending.reset();
+    announceCancel();
+}
+
+void Session::cancelAllLoads()
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    for (auto& pending : loadsBySlot)
+        pending.reset();
+    loader->cancelAll();
+    announceCancel();
+}
+
+void Session::announceCancel()
+{
+    // A load no worker had started ends without one: the control thread is
+    // told all the same, so its batch ends (a restore waits for it).
+    if (onLoadFinished)
+        onLoadFinished();
+}
+
+bool Session::isLoading (int slotIndex) const
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    if (slotIndex < 0 || slotIndex >= numSlots)
+        return false;
+    const auto& pending = loadsBySlot[(size_t) slotIndex];
+    // The host's set-up may cancel loads from its own thread.
+    return pending != nullptr && ! pending->cancelled.load();
+}
+
+bool Session::isLoadingAny() const
+{
+    for (int i = 0; i < numSlots; ++i)
+        if (isLoading (i))
+            return true;
+    return false;
+}
+
+float Session::loadProgress (int slotIndex) const
+{
+    return isLoading (slotIndex) ? loadsBySlot[(size_t) slotIndex]->progress.load() : 0.0f;
+}
+
+juce::String Session::loadingFileName (int slotIndex) const
+{
+    return isLoading (slotIndex) ? loadsBySlot[(size_t) slotIndex]->file.getFileName() : juce::String();
+}
+
+std::array<bool, Session::numSlots> Session::loadedOrLoadingFlags() const
+{
+    auto flags = loadedFlags();
+    for (size_t i = 0; i < flags.size(); ++i)
+        flags[i] = flags[i] || isLoading ((int) i);
+    return flags;
 }
 
 void Session::putIntoSlot (int slotIndex, PreparedTrack&& track, const juce::File& file, juce::int64 fileSize,
@@ -499,6 +651,7 @@ void Session::clearSlotKeeping (int slotIndex, SessionUndo* keep)
     if (slotIndex < 0 || slotIndex >= numSlots)
         return;
 
+    cancelLoad (slotIndex);
     stopAnalysisJob();
     tracksWillChange();
     playing = false;
@@ -704,6 +857,8 @@ std::optional<int> Session::undo()
     if (undoRecord == nullptr)
         return std::nullopt;
 
+    // The tracks undo puts back are the ones the slots held before.
+    cancelAllLoads();
     stopAnalysisJob();
     tracksWillChange();
     playing = false;
@@ -723,6 +878,7 @@ void Session::reset()
     QUILLANE_ASSERT_THREAD (controlThread);
     // A match job still running would publish gains for tracks that are gone.
     stopAnalysisJob();
+    cancelAllLoads();
     stop();
 
     for (int i = 0; i < numSlots; ++i)

@@ -4,6 +4,7 @@
 #include "base/Constants.h"
 #include "audiofile/TrackLoader.h"
 #include "engine/AnalysisWorker.h"
+#include "engine/BackgroundLoader.h"
 #include "engine/FileSlot.h"
 #include "engine/LoopRegion.h"
 #include "base/ThreadContract.h"
@@ -14,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -35,6 +37,8 @@ class SessionUndo;
     - audio thread: render only. It try-locks audioLock and reads atomics.
     - "QEL Analysis": AnalysisWorker::run, which reads slot buffers and
       publishes its results through atomics, the status last.
+    - loading workers (BackgroundLoader's): they prepare tracks away from
+      the slots; the control thread puts each into its slot.
 */
 class Session
 {
@@ -90,16 +94,65 @@ public:
         was and whyNot says why, as a phrase to follow the file's name. */
     bool loadFileIntoSlot (int slotIndex, const juce::File& file, juce::String& whyNot);
     /** Loads files[i] into slotIndices[i] for every i, as many loadFileIntoSlot
-        calls in that order would, with the same slots in the end: several
-        files are decoded, resampled and measured at once on spare cores
-        (worker threads that touch no slot), and each track goes into its slot
-        here, on the calling thread, in order. Returns why each file did not
-        load, empty for those that did. A load drops what undo held, before
-        it reads a file; in blind mode, one that filled a slot draws a new
-        blind order (shuffleKeepingSelectedRow), so no letter tells which
-        track is new. */
+        calls in that order would, with the same slots in the end, and waits
+        for them: startLoading, then finishLoads. Returns why each file did
+        not load, empty for those that did. For quillane-cli and the tests;
+        the window never waits. */
     std::vector<juce::String> loadFilesIntoSlots (const std::vector<int>& slotIndices,
                                                   const std::vector<juce::File>& files);
+
+    /** Why each file of a batch did not load (empty for those that did, and
+        TrackDecoder's cancelledReason for a cancelled one). */
+    using LoadsDone = std::function<void (const std::vector<juce::String>& reasons)>;
+    /** Starts loading files[i] into slotIndices[i] and returns at once: the
+        files are decoded, resampled and measured on worker threads (several
+        at once) and each track goes into its slot on this thread, in
+        takeFinishedLoads or finishLoads, in the order the files were given
+        after every load started before. Putting a track in its slot stops
+        the transport and drops the match, as it always did. A new load into
+        a slot cancels the one still running there. A load drops what undo
+        held, before it reads a file; in blind mode, a batch that filled a
+        slot draws a new blind order when its last file is in
+        (shuffleKeepingSelectedRow), so no letter tells which track is new.
+        done is called here once every file of the batch is in or refused;
+        without it, the refusals wait in loadRefusals. */
+    void startLoading (const std::vector<int>& slotIndices, const std::vector<juce::File>& files,
+                       LoadsDone done = {});
+    /** Puts every load that has ended into its slot, in order, and returns
+        at once. */
+    void takeFinishedLoads();
+    /** Waits for every load started, putting each into its slot. */
+    void finishLoads();
+    /** Cancels the load into the slot, if one runs or waits; the slot stays
+        as it was. The workers see it within milliseconds. */
+    void cancelLoad (int slotIndex);
+    /** Cancels every load started. */
+    void cancelAllLoads();
+    bool isLoading (int slotIndex) const;
+    bool isLoadingAny() const;
+    /** 0..1 of a running load into the slot (0 while it waits its turn). */
+    float loadProgress (int slotIndex) const;
+    /** The name of the file a running load reads, empty when none. */
+    juce::String loadingFileName (int slotIndex) const;
+    /** Loads started from now on stop at fraction until cancelled; for a
+        picture of a lane mid-load that is the same every time. */
+    void holdLoadsAt (float fraction) { loadHold = fraction; }
+    /** Which slots hold a track or wait for one: new files go elsewhere. */
+    std::array<bool, numSlots> loadedOrLoadingFlags() const;
+    /** A load the window was not waiting for that failed. */
+    struct LoadRefusal
+    {
+        int slot = -1;
+        juce::String fileName; // unescaped
+        juce::String whyNot;
+    };
+    /** Refusals of loads started without a done call, oldest first, at most
+        numSlots (the newest); the editor takes them. Control thread. */
+    std::vector<LoadRefusal> loadRefusals;
+    /** Called on a loading worker each time a load ends, so that the
+        control thread can be told to call takeFinishedLoads. Set before
+        the first load starts and never changed after. */
+    std::function<void()> onLoadFinished;
     /** Empties a slot; a selection on it moves to the nearest row below
         that shows a track, else the nearest above, else to none. */
     void clearSlot (int slotIndex);
@@ -226,6 +279,9 @@ public:
     /** How many blind orders were drawn, so a window can flash for one it did
         not ask for. Control thread. */
     std::uint64_t blindOrderDraws = 0;
+    /** How many of them a finished batch of loads drew: the window flashes
+        for those, which come while it does other things. Control thread. */
+    std::uint64_t blindOrderDrawsByLoads = 0;
     /** The name an export goes under. Control thread. */
     juce::String exportName;
 
@@ -265,6 +321,27 @@ private:
                       juce::int64 fileModifiedMs);
     /** The analysis thread's result, published through the atomics. */
     void publishMatch (const MatchResult& result);
+
+    struct LoadBatch
+    {
+        std::vector<juce::String> reasons;
+        std::vector<int> slots;
+        std::vector<juce::String> fileNames;
+        size_t unfinished = 0;
+        bool filled = false;
+        LoadsDone done;
+    };
+    void takeLoad (const BackgroundLoader::LoadPtr& load);
+    void finishBatch (std::uint64_t batch);
+    void announceCancel();
+    /** Started batches by number. Control thread. */
+    std::map<std::uint64_t, LoadBatch> loadBatches;
+    std::uint64_t nextLoadBatch = 1;
+    float loadHold = 2.0f;
+    /** The load running or waiting for each slot. Control thread. */
+    std::array<BackgroundLoader::LoadPtr, numSlots> loadsBySlot;
+    /** Destroyed first: its workers read formatManager. */
+    std::unique_ptr<BackgroundLoader> loader;
 
     /** The last undoable action, or null. Control thread, and prepare,
         which drops it when the rate changes. */

@@ -1,5 +1,6 @@
 #include "engine/SessionRecall.h"
 
+#include "audiofile/TrackDecoder.h"
 #include "blind/RowMapping.h"
 
 SessionState SessionRecall::capture (const Session& session)
@@ -38,50 +39,52 @@ SessionState SessionRecall::capture (const Session& session)
     return state;
 }
 
+
+namespace
+{
+/** The rows the saved session showed, and any row with a note, which shows
+    like one with a track. */
+void showRows (Session& session, const SessionState& state)
+{
+    int rows = juce::jlimit (0, Session::numSlots, state.rows);
+    for (int i = 0; i < Session::numSlots; ++i)
+        if (session.slotNotes[(size_t) i].isNotEmpty())
+            rows = std::max (rows, RowMapping::rowOfSlot (session.blindOrder, i) + 1);
+    session.shownRows = rows;
+}
+} // namespace
+
 juce::String SessionRecall::restore (Session& session, const SessionState& state)
 {
-    session.reset();
+    juce::String notice;
+    startRestore (session, state, [&notice] (const juce::String& line) { notice = line; });
+    session.finishLoads();
+    return notice;
+}
 
-    std::vector<int> toLoad;
-    std::vector<juce::File> files;
-    int missing = 0, changed = 0;
-    for (int i = 0; i < Session::numSlots; ++i)
-    {
-        const auto& saved = state.slots[(size_t) i];
-        if (! saved)
-            continue;
-        const juce::File file (saved->path);
-        if (! file.existsAsFile())
-        {
-            session.slotNotes[(size_t) i] = "missing: " + file.getFileName();
-            ++missing;
-        }
-        else if (file.getSize() != saved->size
-                 || file.getLastModificationTime().toMilliseconds() != saved->modifiedMs)
-        {
-            session.slotNotes[(size_t) i] = "changed: " + file.getFileName();
-            ++changed;
-        }
-        else
-        {
-            toLoad.push_back (i);
-            files.push_back (file);
-        }
-    }
-
-    // The saved order of the files is the slots' order, so the slots are
-    // filled as they were saved.
-    const auto reasons = session.loadFilesIntoSlots (toLoad, files);
-    int refused = 0;
+namespace
+{
+/** What comes back once the restore's loads have ended. */
+juce::String finishRestore (Session& session, const SessionState& state, const std::vector<int>& toLoad,
+                            const std::vector<juce::File>& files, const std::vector<juce::String>& reasons,
+                            int missing, int changed)
+{
+    int refused = 0, cancelled = 0;
     for (size_t i = 0; i < reasons.size(); ++i)
     {
         if (reasons[i].isEmpty())
             continue;
+        // A load the user cancelled (a cleared row, a new file) leaves no note.
+        if (reasons[i] == TrackDecoder::cancelledReason)
+        {
+            ++cancelled;
+            continue;
+        }
         session.slotNotes[(size_t) toLoad[i]] = "unreadable: " + files[i].getFileName();
         ++refused;
     }
 
-    const auto everyFileBack = missing + changed + refused == 0;
+    const auto everyFileBack = missing + changed + refused + cancelled == 0;
     if (everyFileBack)
     {
         // The measurements came back with the files; the stored match is
@@ -123,12 +126,9 @@ juce::String SessionRecall::restore (Session& session, const SessionState& state
     if (state.selectedSlot >= 0 && loaded[(size_t) state.selectedSlot])
         session.selectedSlot = state.selectedSlot;
 
-    // A row with a note shows, like one with a track.
-    int rows = juce::jlimit (0, Session::numSlots, state.rows);
-    for (int i = 0; i < Session::numSlots; ++i)
-        if (session.slotNotes[(size_t) i].isNotEmpty())
-            rows = std::max (rows, RowMapping::rowOfSlot (session.blindOrder, i) + 1);
-    session.shownRows = rows;
+    // A load cancelled by Reset or a new restore leaves the rows to what came after.
+    if (cancelled == 0)
+        showRows (session, state);
 
     if (everyFileBack)
         return {};
@@ -139,8 +139,55 @@ juce::String SessionRecall::restore (Session& session, const SessionState& state
         counts.add (juce::String (changed) + " changed");
     if (refused > 0)
         counts.add (juce::String (refused) + " unreadable");
+    if (cancelled > 0)
+        counts.add (juce::String (cancelled) + " not loaded");
     const auto what = state.blindMode     ? juce::String ("Blind mode off")
                       : state.matchActive ? juce::String ("Match off")
                                           : juce::String ("Not every file came back");
     return what + ": " + counts.joinIntoString (", ") + " since the session was saved.";
+}
+} // namespace
+
+void SessionRecall::startRestore (Session& session, const SessionState& state,
+                                  std::function<void (const juce::String& notice)> done)
+{
+    session.reset();
+
+    std::vector<int> toLoad;
+    std::vector<juce::File> files;
+    int missing = 0, changed = 0;
+    for (int i = 0; i < Session::numSlots; ++i)
+    {
+        const auto& saved = state.slots[(size_t) i];
+        if (! saved)
+            continue;
+        const juce::File file (saved->path);
+        if (! file.existsAsFile())
+        {
+            session.slotNotes[(size_t) i] = "missing: " + file.getFileName();
+            ++missing;
+        }
+        else if (file.getSize() != saved->size
+                 || file.getLastModificationTime().toMilliseconds() != saved->modifiedMs)
+        {
+            session.slotNotes[(size_t) i] = "changed: " + file.getFileName();
+            ++changed;
+        }
+        else
+        {
+            toLoad.push_back (i);
+            files.push_back (file);
+        }
+    }
+    showRows (session, state);
+
+    // The saved order of the files is the slots' order, so the slots are
+    // filled as they were saved.
+    session.startLoading (toLoad, files,
+                          [&session, state, toLoad, files, missing, changed, done = std::move (done)] (
+                              const std::vector<juce::String>& reasons) {
+                              const auto notice = finishRestore (session, state, toLoad, files, reasons, missing, changed);
+                              if (done)
+                                  done (notice);
+                          });
 }

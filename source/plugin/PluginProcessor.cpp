@@ -22,6 +22,24 @@ QuillaneAudioProcessor::QuillaneAudioProcessor()
     // creates the processor: setStateInformation takes references from the
     // host's thread, and JUCE makes that pointer without a lock.
     juce::WeakReference<QuillaneAudioProcessor> makeMasterReference (this);
+
+    // Finished loads reach the message thread in a posted call rather than
+    // on a timer's poll: they go into their slots with no window open (a
+    // host restores its project without one), at once, and nothing runs
+    // while nothing loads. The weak reference drops a call that comes after
+    // the processor went.
+    // One call waits in the queue at most; the flag is shared, not a member,
+    // since a worker may still finish a load while the processor goes.
+    session.onLoadFinished = [posted = std::make_shared<std::atomic<bool>> (false),
+                              weak = juce::WeakReference<QuillaneAudioProcessor> (this)] {
+        if (posted->exchange (true))
+            return;
+        juce::MessageManager::callAsync ([posted, weak] {
+            posted->store (false);
+            if (auto* processor = weak.get())
+                processor->session.takeFinishedLoads();
+        });
+    };
 }
 
 QuillaneAudioProcessor::~QuillaneAudioProcessor()
@@ -97,20 +115,43 @@ void QuillaneAudioProcessor::applyRestore (std::optional<SessionState> state, ju
     if (state && ! (session.hostSampleRate > 0.0))
         session.prepare (state->sampleRate > 0.0 ? state->sampleRate : rateWithoutHost);
 
-    if (state)
-    {
-        recallNotice = SessionRecall::restore (session, *state);
-        if (const auto abxLine = abx.restore (*state); abxLine.isNotEmpty())
-            recallNotice = recallNotice.isEmpty() ? abxLine : recallNotice + " " + abxLine;
-    }
-    else
+    lastRestored = state;
+    if (! state)
     {
         // Unknown or damaged: an empty plug-in.
         session.reset();
         abx.restore ({});
         recallNotice.clear();
+        ++restoresStarted;
+        finishRestore (generation);
+        return;
     }
-    lastRestored = std::move (state);
+    // The host's call returned long ago; the files load in the background,
+    // and a save meanwhile gives back the document being restored.
+    // The test's pair is kept only when both of its files came back.
+    SessionRecall::startRestore (session, *state, [this, generation, restored = *state] (const juce::String& notice) {
+        if (isCurrentRestore (generation))
+        {
+            recallNotice = notice;
+            if (const auto abxLine = abx.restore (restored); abxLine.isNotEmpty())
+                recallNotice = recallNotice.isEmpty() ? abxLine : recallNotice + " " + abxLine;
+        }
+        finishRestore (generation);
+    });
+    ++restoresStarted;
+}
+
+bool QuillaneAudioProcessor::isCurrentRestore (juce::uint64 generation)
+{
+    const juce::ScopedLock lock (stateLock);
+    return generation == restoreGeneration;
+}
+
+void QuillaneAudioProcessor::finishRestore (juce::uint64 generation)
+{
+    // A later restore replaced this one: its own end counts.
+    if (! isCurrentRestore (generation))
+        return;
     ++restoresApplied;
     {
         const juce::ScopedLock lock (stateLock);

@@ -79,7 +79,10 @@ public:
     /** A restored session's line for the info area (why blind mode came back
         off); the editor shows it once and clears it. */
     juce::String recallNotice;
-    /** Counts restores applied: the editor rebuilds its rows when it changes. */
+    /** Counts restores started (their files loading, the notes shown) and
+        restores applied (every file in or refused): the editor rebuilds its
+        rows when either changes. */
+    int restoresStarted = 0;
     int restoresApplied = 0;
 
     //==============================================================================
@@ -131,6 +134,9 @@ private:
         or at this one for a state saved without it. */
     void applyRestore (std::optional<SessionState> state, juce::uint64 generation);
     static constexpr double rateWithoutHost = 48000.0;
+    bool isCurrentRestore (juce::uint64 generation);
+    /** The restore's files are in or refused: saves describe the session again. */
+    void finishRestore (juce::uint64 generation);
 
     /** Guards the three below: setStateInformation and getStateInformation
         may come from any thread, and the message thread refreshes them. */

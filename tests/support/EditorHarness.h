@@ -64,6 +64,24 @@ struct EditorHarness
         editor.reset();
     }
 
+    /** Files dropped as the system drops them; then waits until they are in
+        their slots (or refused) and a tick of the window has shown it. */
+    void dropFiles (juce::Component& target, juce::Point<int> local, const juce::StringArray& paths)
+    {
+        gui::dropFiles (target, local, paths);
+        waitForLoads();
+    }
+
+    /** Lets the posted calls put every background load into its slot, then
+        ticks the window once. */
+    void waitForLoads()
+    {
+        EXPECT_TRUE (gui::pumpUntil ([this] { return ! processor.session.isLoadingAny(); }, 60000))
+            << "loads never finished";
+        if (editor != nullptr)
+            tick();
+    }
+
     void tick (int count = 1)
     {
         for (int i = 0; i < count; ++i)

@@ -15,6 +15,8 @@ constexpr int settleMs = 8 * QuillaneAudioProcessorEditor::timerPeriodMs;
 /** Well inside the status box's hold. */
 constexpr int pollMs = 5;
 constexpr int matchTimeoutMs = 120000;
+/** Where --loading holds its lane's progress. */
+constexpr float loadingHold = 0.4f;
 
 class SnapshotApplication : public juce::JUCEApplicationBase
 {
@@ -132,12 +134,19 @@ private:
         {
             const auto loadedBefore = processor.session.countLoadedSlots();
             editor->lanes.front()->onFilesChosen ({ options.refusedFile });
+            // The window's loads run in the background: the picture waits for the refusal.
+            processor.session.finishLoads();
             if (processor.session.countLoadedSlots() != loadedBefore)
             {
                 std::cerr << "quillane-snapshot: " << options.refusedFile.getFullPathName()
                           << " loaded: nothing was refused\n";
                 return false;
             }
+        }
+        if (options.loadingFile != juce::File())
+        {
+            processor.session.holdLoadsAt (loadingHold);
+            editor->lanes.front()->onFilesChosen ({ options.loadingFile });
         }
         return true;
     }
@@ -257,12 +266,16 @@ private:
     {
         // A restored window: the restore ran and a tick of the window followed it.
         if (options.restoreState != juce::File()
-            && (processor.restoresApplied == 0 || editor->restoresShown != processor.restoresApplied))
+            && (processor.restoresApplied == 0
+                || editor->restoresShown != processor.restoresStarted + processor.restoresApplied))
             return false;
         if (options.hoverRow >= 0 && editor->infoOverlay.text.isEmpty())
             return false;
         // The finished run's picture shows where its file went.
         if (options.abxTrial == SnapshotOptions::abxDone && processor.abx.lastResultsFile == juce::File())
+            return false;
+        // Held, and a tick of the window has drawn it so.
+        if (options.loadingFile != juce::File() && ! isLoadingLaneShown())
             return false;
         if (! options.match)
             return true;
@@ -273,6 +286,14 @@ private:
         // Two ticks into the hold: the window has copied the result everywhere.
         return editor->statusOverlay.isVisible()
                && editor->statusHoldTicks <= QuillaneAudioProcessorEditor::statusHoldTicksAfterJob - 2;
+    }
+
+    bool isLoadingLaneShown() const
+    {
+        for (const auto& lane : editor->lanes)
+            if (lane->loading && lane->loadProgress == loadingHold)
+                return true;
+        return false;
     }
 
     void snapshotWhenReady (juce::uint32 deadline)
@@ -287,7 +308,7 @@ private:
         }
         if (juce::Time::getMillisecondCounter() > deadline)
         {
-            std::cerr << "quillane-snapshot: the window never became ready (match or hover)\n";
+            std::cerr << "quillane-snapshot: the window never became ready (match, hover or loading)\n";
             finish (1);
             return;
         }

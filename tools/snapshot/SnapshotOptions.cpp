@@ -8,7 +8,7 @@ const char* SnapshotOptions::usage()
            "                         [--select ROW] [--rate HZ] [--match] [--status] [--count-field]\n"
            "                         [--playhead SECONDS] [--loop START END] [--panel export|decode|update|abx]\n"
            "                         [--decode-file FILE] [--menu] [--clear ROW] [--refused FILE]\n"
-           "                         [--hover ROW] [--save-state FILE] [--restore-state FILE]\n"
+           "                         [--hover ROW] [--save-state FILE] [--restore-state FILE] [--loading FILE]\n"
            "                         [--abx-trial N|done] [--abx-score] [AUDIO FILE...]\n"
            "  Loads the audio files into rows A, B, C ... (at most ten), applies the options,\n"
            "  lets the window's timer run a few ticks and writes the window as a PNG file.\n"
@@ -30,7 +30,9 @@ const char* SnapshotOptions::usage()
            "  --panel abx opens the ABX test's choices; with --abx-trial N a 16-trial run over\n"
            "  rows A and B (X drawn from a fixed seed) shows trial N, the trials before it\n"
            "  answered, and --abx-trial done shows the finished run (its results file goes\n"
-           "  to a temporary folder, removed at exit); --abx-score shows the running score.\n";
+           "  to a temporary folder, removed at exit); --abx-score shows the running score.\n"
+           "  --loading loads FILE into the next free row and takes the picture while it loads,\n"
+           "  its progress held at 40% (the bar, the name and the \"x\" that cancels it).\n";
 }
 
 namespace
@@ -70,7 +72,7 @@ std::optional<SnapshotOptions> SnapshotOptions::parse (const juce::StringArray& 
         const auto needsValue = arg == "--out" || arg == "--zoom" || arg == "--select" || arg == "--rate"
                                 || arg == "--playhead" || arg == "--panel" || arg == "--decode-file"
                                 || arg == "--save-state" || arg == "--restore-state" || arg == "--clear"
-                                || arg == "--refused" || arg == "--hover" || arg == "--abx-trial";
+                                || arg == "--refused" || arg == "--hover" || arg == "--abx-trial" || arg == "--loading";
         if (needsValue && i + 1 >= args.size())
         {
             error = arg + " needs a value";
@@ -105,6 +107,8 @@ std::optional<SnapshotOptions> SnapshotOptions::parse (const juce::StringArray& 
             options.saveState = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
         else if (arg == "--restore-state")
             options.restoreState = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
+        else if (arg == "--loading")
+            options.loadingFile = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
         else if (arg == "--refused")
             options.refusedFile = juce::File::getCurrentWorkingDirectory().getChildFile (args[++i]);
         else if (arg == "--clear")
@@ -218,7 +222,9 @@ std::optional<SnapshotOptions> SnapshotOptions::parse (const juce::StringArray& 
         error = "--panel abx needs at least two audio files";
         return std::nullopt;
     }
-    if (options.audioFiles.size() + (options.refusedFile != juce::File() ? 1 : 0) > quillane::numRows)
+    if (options.audioFiles.size() + (options.refusedFile != juce::File() ? 1 : 0)
+            + (options.loadingFile != juce::File() ? 1 : 0)
+        > quillane::numRows)
     {
         error = "at most ten audio files";
         return std::nullopt;

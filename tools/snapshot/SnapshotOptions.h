@@ -18,6 +18,9 @@ struct SnapshotOptions
     /** A file loaded into the next free row that the loader refuses: the picture
         shows its grey lane and the reason in the info line. */
     juce::File refusedFile;
+    /** A file loaded into the next free row whose load is held mid-way: the
+        picture shows the lane's progress. */
+    juce::File loadingFile;
     /** The row whose name the pointer rests on, so the info line shows it whole; -1 for none. */
     int hoverRow = -1;
     /** Runs the loudness match through the real worker before the picture. */

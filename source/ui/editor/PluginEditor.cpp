@@ -46,9 +46,10 @@ QuillaneAudioProcessorEditor::QuillaneAudioProcessorEditor (QuillaneAudioProcess
     lanes.clear();
     const auto numLanes = juce::jlimit (
         0, Session::numSlots,
-        std::max (RowMapping::lanesToShow (audioProcessor.session.blindOrder, audioProcessor.session.loadedFlags()),
+        std::max (RowMapping::lanesToShow (audioProcessor.session.blindOrder, audioProcessor.session.loadedOrLoadingFlags()),
                   audioProcessor.session.shownRows));
-    restoresShown = audioProcessor.restoresApplied;
+    restoresShown = audioProcessor.restoresStarted + audioProcessor.restoresApplied;
+    loadDrawsShown = audioProcessor.session.blindOrderDrawsByLoads;
     for (int i = 0; i < numLanes; ++i)
         addLaneComponent (i);
 
@@ -279,6 +280,7 @@ void QuillaneAudioProcessorEditor::timerCallback()
     followRestoredSession();
     exportPanel.poll();
     followAbxTest();
+    showFinishedLoads();
     selectDefaultSlot();
     copySlotsIntoLanes();
 
@@ -351,12 +353,12 @@ void QuillaneAudioProcessorEditor::repaintReadOutIfChanged()
 void QuillaneAudioProcessorEditor::followRestoredSession()
 {
     auto& session = audioProcessor.session;
-    if (restoresShown != audioProcessor.restoresApplied)
+    if (const auto restores = audioProcessor.restoresStarted + audioProcessor.restoresApplied; restoresShown != restores)
     {
-        restoresShown = audioProcessor.restoresApplied;
+        restoresShown = restores;
         const auto numLanes = juce::jlimit (
             0, Session::numSlots,
-            std::max (RowMapping::lanesToShow (session.blindOrder, session.loadedFlags()), session.shownRows));
+            std::max (RowMapping::lanesToShow (session.blindOrder, session.loadedOrLoadingFlags()), session.shownRows));
         lanes.clear();
         for (int i = 0; i < numLanes; ++i)
             addLaneComponent (i);
@@ -429,6 +431,10 @@ void QuillaneAudioProcessorEditor::copySlotsIntoLanes()
         lane.timelineLength = timelineLength;
         lane.trackLength = slot.buffer.getNumSamples();
         lane.selected = slotIndex == selected && ! testing;
+        lane.loading = audioProcessor.session.isLoading (slotIndex);
+        lane.loadProgress = audioProcessor.session.loadProgress (slotIndex);
+        if (const auto name = audioProcessor.session.loadingFileName (slotIndex); name != lane.loadingName)
+            lane.loadingName = DisplayText::escape (name);
         repaintWhileFlashing (lane, juce::jmax (lane.flashTicks, lane.refusalFlashTicks));
         if (lane.shownState() != before)
             lane.repaint();
@@ -561,24 +567,37 @@ void QuillaneAudioProcessorEditor::addLaneComponent (int index)
     lane->onFilesChosen = [this] (const juce::Array<juce::File>& files) { loadFilesIntoFreeRows (files); };
     lane->onClear = [this] (int row) { clearRow (row); };
     lane->onSelect = [this] (int row) { selectRow (row); };
+    lane->onCancelLoad = [this] (int row) { audioProcessor.session.cancelLoad (slotFor (row)); };
     addAndMakeVisible (*lane);
     lanes.push_back (std::move (lane));
 }
 
 void QuillaneAudioProcessorEditor::loadFileIntoRow (int row, const juce::File& file)
 {
-    const auto drawsBefore = audioProcessor.session.blindOrderDraws;
-    juce::String whyNot;
-    if (! audioProcessor.session.loadFileIntoSlot (slotFor (row), file, whyNot))
-        showRefusedLoad (row, file, whyNot);
-    flashShuffleIfDrawnSince (drawsBefore);
+    audioProcessor.session.startLoading ({ slotFor (row) }, { file });
 }
 
-void QuillaneAudioProcessorEditor::showRefusedLoad (int row, const juce::File& file, const juce::String& whyNot)
+void QuillaneAudioProcessorEditor::showRefusedLoad (int row, const juce::String& fileName, const juce::String& whyNot)
 {
     if (row >= 0 && row < (int) lanes.size())
         lanes[(size_t) row]->flashRefusal();
-    showMessage (DisplayText::escape (file.getFileName()) + ": " + whyNot);
+    showMessage (DisplayText::escape (fileName) + ": " + whyNot);
+}
+
+void QuillaneAudioProcessorEditor::showFinishedLoads()
+{
+    auto& session = audioProcessor.session;
+    if (session.blindOrderDrawsByLoads != loadDrawsShown)
+    {
+        loadDrawsShown = session.blindOrderDrawsByLoads;
+        flashShuffle();
+    }
+    // Every refused row flashes; the line tells the first reason.
+    const auto refusals = std::move (session.loadRefusals);
+    session.loadRefusals.clear();
+    for (auto i = refusals.size(); i-- > 0;)
+        showRefusedLoad (RowMapping::rowOfSlot (session.blindOrder, refusals[i].slot), refusals[i].fileName,
+                         refusals[i].whyNot);
 }
 
 void QuillaneAudioProcessorEditor::showMessage (const juce::String& text)
@@ -590,7 +609,8 @@ void QuillaneAudioProcessorEditor::showMessage (const juce::String& text)
 
 void QuillaneAudioProcessorEditor::loadFilesIntoFreeRows (const juce::Array<juce::File>& files)
 {
-    const auto spread = RowMapping::spreadFiles (audioProcessor.session.blindOrder, audioProcessor.session.loadedFlags(), (int) lanes.size(),
+    // A row being loaded is taken, as one that holds a track.
+    const auto spread = RowMapping::spreadFiles (audioProcessor.session.blindOrder, audioProcessor.session.loadedOrLoadingFlags(), (int) lanes.size(),
                                                  files.size());
     while ((int) lanes.size() < spread.numLanes)
         addLaneComponent ((int) lanes.size());
@@ -601,14 +621,7 @@ void QuillaneAudioProcessorEditor::loadFilesIntoFreeRows (const juce::Array<juce
     std::vector<juce::File> toLoad;
     for (size_t i = 0; i < spread.targetSlots.size(); ++i)
         toLoad.push_back (files.getReference ((int) i));
-    const auto drawsBefore = audioProcessor.session.blindOrderDraws;
-    const auto reasons = audioProcessor.session.loadFilesIntoSlots (spread.targetSlots, toLoad);
-    flashShuffleIfDrawnSince (drawsBefore);
-    // Every refused row flashes; the line tells the first reason.
-    for (auto i = reasons.size(); i-- > 0;)
-        if (reasons[i].isNotEmpty())
-            showRefusedLoad (RowMapping::rowOfSlot (audioProcessor.session.blindOrder, spread.targetSlots[i]), toLoad[i],
-                             reasons[i]);
+    audioProcessor.session.startLoading (spread.targetSlots, toLoad);
 }
 
 void QuillaneAudioProcessorEditor::clearRow (int row)
@@ -671,12 +684,6 @@ void QuillaneAudioProcessorEditor::flashShuffle()
     shuffleButton.flashTicks = 4;
     shuffleButton.flashColour = qelCurrentTheme == &qelLight ? qelFlashOrange : (*qelCurrentTheme)[14];
     shuffleButton.repaint();
-}
-
-void QuillaneAudioProcessorEditor::flashShuffleIfDrawnSince (std::uint64_t drawsBefore)
-{
-    if (audioProcessor.session.blindOrderDraws != drawsBefore)
-        flashShuffle();
 }
 
 bool QuillaneAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::Component*)

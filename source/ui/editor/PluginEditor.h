@@ -164,7 +164,10 @@ public:
     /** Ticks the last message (a refused file's reason ...) stays in the info line. */
     int refusalTicks = 0;
     /** The processor's restores this editor has shown. */
+    /** Restores started plus applied, as last followed. */
     int restoresShown = 0;
+    /** Blind orders drawn by loads, as last flashed for. */
+    std::uint64_t loadDrawsShown = 0;
     /** Ticks until the processor's saved document is next brought up to date. */
     int stateRefreshTicks = 0;
     static constexpr int stateRefreshPeriodTicks = 15;
@@ -196,8 +199,10 @@ private:
     void clickPlay();
     void clickShuffle();
     void flashShuffle();
-    /** A load may have drawn a new blind order: the button says so. */
-    void flashShuffleIfDrawnSince (std::uint64_t drawsBefore);
+    /** What finished loads left for the window: a blind order a batch drew
+        (the shuffle button flashes) and refusals (grey flash, reason in the
+        info line). */
+    void showFinishedLoads();
 
     // Track and loudness controls.
     void clickAddTrack (bool shiftHeld);
@@ -246,7 +251,7 @@ private:
     void loadFileIntoRow (int row, const juce::File& file);
     void loadFilesIntoFreeRows (const juce::Array<juce::File>& files);
     void clearRow (int row);
-    void showRefusedLoad (int row, const juce::File& file, const juce::String& whyNot);
+    void showRefusedLoad (int row, const juce::String& fileName, const juce::String& whyNot);
     /** A message in the info line, held like a refusal's reason. */
     void showMessage (const juce::String& text);
     void selectRow (int row);

@@ -52,7 +52,8 @@ void QuillaneAudioProcessorEditor::clickAddTrack (bool shiftHeld)
 void QuillaneAudioProcessorEditor::removeLastEmptyRow()
 {
     const auto n = (int) lanes.size();
-    if (n <= EditorLayout::minLanes || rowShowsTrack (n - 1))
+    // A row being loaded is as good as one with a track.
+    if (n <= EditorLayout::minLanes || rowShowsTrack (n - 1) || audioProcessor.session.isLoading (slotFor (n - 1)))
     {
         refuse (addTrackButton);
         return;

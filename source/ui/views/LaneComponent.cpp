@@ -79,13 +79,41 @@ void LaneComponent::paint (juce::Graphics& g)
     if (loaded && blind && hideWaveform)
         g.fillRect (box);
 
+    const auto l = layout();
+    if (loading)
+    {
+        paintLoading (g, l);
+        return;
+    }
+
     if (paintWaveform (g, box))
         return;
 
-    const auto l = layout();
     paintName (g, l);
     if (loaded && ! blind)
         paintClearAndLoudness (g, l);
+}
+
+juce::Rectangle<float> LaneComponent::progressBar() const
+{
+    // A band along the box's foot, under the name, so the name stays legible.
+    const auto box = getTrackBox().reduced (1.0f);
+    const auto height = juce::jmax (3.0f, box.getHeight() * 0.12f);
+    return box.withTop (box.getBottom() - height).withWidth (box.getWidth() * juce::jlimit (0.0f, 1.0f, loadProgress));
+}
+
+void LaneComponent::paintLoading (juce::Graphics& g, const LaneLayout& l)
+{
+    g.setColour ((*qelCurrentTheme)[14]);
+    g.fillRect (progressBar());
+
+    g.setColour ((*qelCurrentTheme)[1]);
+    g.setFont (juce::Font (qelThemeFont (l.nameFontHeight)));
+    // Blind lanes never name a file, not even the one coming.
+    const auto text = blind ? juce::String ("loading") : "loading: " + loadingName;
+    g.drawText (text, l.name, juce::Justification::centredLeft, true);
+    g.setFont (juce::Font (qelThemeFont (l.clearFontHeight)));
+    g.drawText ("x", l.clearMark, juce::Justification::centred, false);
 }
 
 void LaneComponent::flashRefusal()
@@ -201,6 +229,12 @@ void LaneComponent::mouseDown (const juce::MouseEvent& e)
         return;
 
     const auto position = e.getPosition();
+    if (loading && clearArea.contains (position))
+    {
+        if (onCancelLoad)
+            onCancelLoad (row);
+        return;
+    }
     if (loaded && ! blind && clearArea.contains (position))
     {
         if (onClear)

@@ -41,7 +41,7 @@ public:
     {
         return std::make_tuple (loaded, blind, selected, loudness, letter, fileName, peaks,
                                 peaks != nullptr ? peaks->data() : nullptr, displayGain, hideWaveform, timelineLength,
-                                trackLength);
+                                trackLength, loading, shownProgressWidth(), loadingName);
     }
 
     juce::Rectangle<int> getSelectorBox() const;
@@ -53,6 +53,8 @@ public:
     std::function<void (const juce::Array<juce::File>&)> onFilesChosen;
     std::function<void (int)> onClear;
     std::function<void (int)> onSelect;
+    /** The "x" of a lane being loaded: the load stops, the lane stays as it was. */
+    std::function<void (int)> onCancelLoad;
 
     bool loaded = false;
     bool blind = false;
@@ -65,6 +67,14 @@ public:
         is not there ("missing: NAME"), escaped. A click or drop loads
         another as in any empty lane. */
     juce::String note;
+    /** A file is being loaded into the lane: its progress bar (0..1, copied
+        from the session on every tick) and its name, escaped; the "x"
+        cancels it. */
+    bool loading = false;
+    float loadProgress = 0.0f;
+    juce::String loadingName;
+    /** The progress bar's fill, where the editor paints it now. */
+    juce::Rectangle<float> progressBar() const;
     const std::vector<float>* peaks = nullptr;
     float displayGain = 1.0f;
     bool hideWaveform = true;
@@ -93,6 +103,9 @@ private:
     /** fileName cut in its middle to the name's room. */
     const juce::String& cutName (const LaneLayout&);
     void paintClearAndLoudness (juce::Graphics&, const LaneLayout&);
+    void paintLoading (juce::Graphics&, const LaneLayout&);
+    /** The bar's width in whole pixels: a tick that moves it less repaints nothing. */
+    int shownProgressWidth() const { return loading ? (int) progressBar().getWidth() : -1; }
 
     juce::String cutSource, cut;
     int cutWidth = -1;

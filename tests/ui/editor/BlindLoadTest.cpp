@@ -96,13 +96,14 @@ TEST (BlindLoad, EveryLoadWhileBlindDealsTheTracksToTheirRowsAgain)
             if (c.how == How::dialogTwo)
             {
                 target.handleDialogResults ({ files[0], files[1] });
+                h.waitForLoads();
             }
             else
             {
                 juce::StringArray paths;
                 for (const auto& f : files)
                     paths.add (f.getFullPathName());
-                gui::dropFiles (target, target.getLocalBounds().getCentre(), paths);
+                h.dropFiles (target, target.getLocalBounds().getCentre(), paths);
             }
 
             const auto loaded = loadedSlots (h.processor.session);
@@ -156,7 +157,7 @@ TEST (BlindLoad, ALoadWithBlindOffKeepsTheOrder)
     e.shuffleButton.flashTicks = 0;
 
     auto& lane = *e.lanes[2];
-    gui::dropFiles (lane, lane.getLocalBounds().getCentre(), { h.writeTrack ("new.wav", 0.1).getFullPathName() });
+    h.dropFiles (lane, lane.getLocalBounds().getCentre(), { h.writeTrack ("new.wav", 0.1).getFullPathName() });
     EXPECT_TRUE (h.processor.session.slots[(size_t) e.slotFor (2)].loaded);
     EXPECT_EQ (h.processor.session.blindOrder, order);
     EXPECT_EQ (e.shuffleButton.flashTicks, 0);

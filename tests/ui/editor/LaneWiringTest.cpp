@@ -29,14 +29,14 @@ TEST (LaneWiring, OneDroppedFileLoadsIntoTheSlotBehindTheRow)
     EditorHarness h;
     auto& e = h.openEditor();
     const auto file = h.writeTrack ("dropped.wav", 0.2);
-    gui::dropFiles (*e.lanes[1], trackBoxPoint (*e.lanes[1]), { file.getFullPathName() });
+    h.dropFiles (*e.lanes[1], trackBoxPoint (*e.lanes[1]), { file.getFullPathName() });
     EXPECT_TRUE (h.processor.session.slots[1].loaded);
     EXPECT_EQ (h.processor.session.slots[1].fileName, "dropped.wav");
     EXPECT_FALSE (h.processor.session.slots[0].loaded);
     EXPECT_EQ (h.nameInRow (1), "dropped.wav");
 
     // Dropped on a loaded row, it replaces the track.
-    gui::dropFiles (*e.lanes[1], trackBoxPoint (*e.lanes[1]), { h.writeTrack ("other.wav", 0.2).getFullPathName() });
+    h.dropFiles (*e.lanes[1], trackBoxPoint (*e.lanes[1]), { h.writeTrack ("other.wav", 0.2).getFullPathName() });
     EXPECT_EQ (h.processor.session.slots[1].fileName, "other.wav");
 }
 
@@ -45,7 +45,7 @@ TEST (LaneWiring, FiveFilesOnTwoEmptyRowsAddThreeRowsAndGrowTheWindow)
     EditorHarness h;
     auto& e = h.openEditor();
     const auto files = writeTracks (h, 5);
-    gui::dropFiles (*e.lanes[0], trackBoxPoint (*e.lanes[0]), pathsOf (files));
+    h.dropFiles (*e.lanes[0], trackBoxPoint (*e.lanes[0]), pathsOf (files));
 
     ASSERT_EQ (e.lanes.size(), 5u);
     EXPECT_EQ (e.getHeight(), EditorLayout::heightFor (5, 1.0f));
@@ -78,7 +78,7 @@ TEST (LaneWiring, FilesFillFreeRowsFirstAndNeverMakeMoreThanTenRows)
         e.resized();
 
         const auto files = writeTracks (h, c.files);
-        gui::dropFiles (*e.lanes[6], trackBoxPoint (*e.lanes[6]), pathsOf (files));
+        h.dropFiles (*e.lanes[6], trackBoxPoint (*e.lanes[6]), pathsOf (files));
         EXPECT_EQ (e.lanes.size(), c.lanesAfter) << c.files << " files";
         EXPECT_EQ (h.processor.session.slots[0].fileName, "keep0.wav");
         EXPECT_EQ (h.processor.session.slots[5].fileName, "keep5.wav");
@@ -94,7 +94,7 @@ TEST (LaneWiring, DroppingFilesNeverShrinksATallerWindow)
     auto& e = h.openEditor();
     e.setSize (e.getWidth(), 500);
     const auto files = writeTracks (h, 3);
-    gui::dropFiles (*e.lanes[0], trackBoxPoint (*e.lanes[0]), pathsOf (files));
+    h.dropFiles (*e.lanes[0], trackBoxPoint (*e.lanes[0]), pathsOf (files));
     EXPECT_EQ (e.lanes.size(), 3u);
     EXPECT_EQ (e.getHeight(), 500);
     EXPECT_EQ (e.addTrackButton.getY(), 99 + 3 * 40 + 7);
@@ -115,8 +115,8 @@ TEST (LaneWiring, DropsOfNoFileLoadNothingAndKeepEverything)
     };
     for (const auto& paths : drops)
     {
-        gui::dropFiles (*e.lanes[0], trackBoxPoint (*e.lanes[0]), paths);
-        gui::dropFiles (*e.lanes[1], trackBoxPoint (*e.lanes[1]), paths);
+        h.dropFiles (*e.lanes[0], trackBoxPoint (*e.lanes[0]), paths);
+        h.dropFiles (*e.lanes[1], trackBoxPoint (*e.lanes[1]), paths);
         EXPECT_EQ (h.processor.session.slots[0].fileName, "kept.wav") << paths.joinIntoString (", ");
         EXPECT_FALSE (h.processor.session.slots[1].loaded) << paths.joinIntoString (", ");
         EXPECT_EQ (e.lanes.size(), 2u);
@@ -139,8 +139,8 @@ TEST (LaneWiring, DroppedFilesLoadByTheirContentWhateverTheirName)
     const auto bare = h.temp.file ("bare");
     ASSERT_TRUE (named.moveFileTo (bare));
 
-    gui::dropFiles (*e.lanes[0], trackBoxPoint (*e.lanes[0]), { path (ogg) });
-    gui::dropFiles (*e.lanes[1], trackBoxPoint (*e.lanes[1]), { path (bare) });
+    h.dropFiles (*e.lanes[0], trackBoxPoint (*e.lanes[0]), { path (ogg) });
+    h.dropFiles (*e.lanes[1], trackBoxPoint (*e.lanes[1]), { path (bare) });
     EXPECT_EQ (h.processor.session.slots[0].fileName, "take.ogg");
     EXPECT_EQ (h.processor.session.slots[1].fileName, "bare");
     EXPECT_EQ (h.processor.session.slots[0].buffer.getNumSamples(), 14400);
@@ -150,7 +150,7 @@ TEST (LaneWiring, DroppedFilesLoadByTheirContentWhateverTheirName)
     // A file that is no audio is taken too, and the loader refuses it aloud.
     const auto notes = h.temp.file ("notes.txt");
     notes.replaceWithText ("not audio at all");
-    gui::dropFiles (*e.lanes[1], trackBoxPoint (*e.lanes[1]), { path (notes) });
+    h.dropFiles (*e.lanes[1], trackBoxPoint (*e.lanes[1]), { path (notes) });
     EXPECT_EQ (h.processor.session.slots[1].fileName, "bare");
     EXPECT_TRUE (e.infoOverlay.text.startsWith ("notes.txt: ")) << e.infoOverlay.text;
     EXPECT_GT (e.lanes[1]->refusalFlashTicks, 0);
@@ -208,7 +208,7 @@ TEST (LaneWiring, WhileBlindRowsActOnTheSlotBehindThem)
     EXPECT_EQ (h.processor.session.selectedSlot.load(), 0);
     EXPECT_TRUE (h.processor.session.slots[0].loaded);
 
-    gui::dropFiles (laneC, trackBoxPoint (laneC), { h.writeTrack ("new.wav", 0.1).getFullPathName() });
+    h.dropFiles (laneC, trackBoxPoint (laneC), { h.writeTrack ("new.wav", 0.1).getFullPathName() });
     EXPECT_EQ (h.processor.session.slots[0].fileName, "new.wav");
 
     // The load dealt the tracks to the rows again. Names shown again, the rows

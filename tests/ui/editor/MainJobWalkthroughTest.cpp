@@ -82,7 +82,7 @@ TEST (MainJob, LoadMatchGoBlindSwitchSeekAndTrimTheLevelFromTheWindow)
     for (int row = 0; row < 3; ++row)
     {
         auto& lane = *e.lanes[(size_t) row];
-        gui::dropFiles (lane, lane.getLocalBounds().getCentre(), { writeSource (h, sources[row]).getFullPathName() });
+        h.dropFiles (lane, lane.getLocalBounds().getCentre(), { writeSource (h, sources[row]).getFullPathName() });
         ASSERT_TRUE (p.session.slots[(size_t) row].loaded) << sources[row].name;
     }
     h.tick();

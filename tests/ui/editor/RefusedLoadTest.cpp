@@ -26,7 +26,7 @@ TEST (RefusedLoad, ADroppedFileThatFailsFlashesItsLaneAndTheLineSaysWhy)
     auto& lane = *e.lanes[1];
     const auto before = trackBoxColour (lane);
 
-    gui::dropFiles (lane, lane.getLocalBounds().getCentre(), { file.getFullPathName() });
+    h.dropFiles (lane, lane.getLocalBounds().getCentre(), { file.getFullPathName() });
     EXPECT_FALSE (h.processor.session.slots[1].loaded);
     EXPECT_EQ (trackBoxColour (lane), qelFlashGrey);
     EXPECT_EQ (e.infoOverlay.text, "x.wav: holds no audio");
@@ -49,7 +49,7 @@ TEST (RefusedLoad, OfSeveralDroppedFilesTheRefusedOneFlashesAndTheOthersLoad)
     h.tick();
     const auto good = h.writeTrack ("good.wav", 0.2);
     const auto bad = writeEmptyWav (h, "bad.wav");
-    gui::dropFiles (*e.lanes[0], e.lanes[0]->getLocalBounds().getCentre(),
+    h.dropFiles (*e.lanes[0], e.lanes[0]->getLocalBounds().getCentre(),
                     { good.getFullPathName(), bad.getFullPathName() });
     EXPECT_TRUE (h.processor.session.slots[0].loaded);
     EXPECT_FALSE (h.processor.session.slots[1].loaded);

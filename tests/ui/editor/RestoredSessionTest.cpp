@@ -51,7 +51,7 @@ TEST (RestoredSession, MissingAndChangedLanesSayItAndADropRelinks)
     EXPECT_EQ (e.lanes[2]->note, "changed: charlie.wav");
     EXPECT_EQ (e.infoOverlay.text, "Blind mode off: 1 missing, 1 changed since the session was saved.");
 
-    gui::dropFiles (*e.lanes[2], e.lanes[2]->getLocalBounds().getCentre(), { c.getFullPathName() });
+    h.dropFiles (*e.lanes[2], e.lanes[2]->getLocalBounds().getCentre(), { c.getFullPathName() });
     h.tick();
     EXPECT_TRUE (e.lanes[2]->loaded);
     EXPECT_TRUE (e.lanes[2]->note.isEmpty());

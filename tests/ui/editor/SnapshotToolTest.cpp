@@ -417,3 +417,26 @@ TEST (SnapshotTool, LongNamesAreCutInTheirMiddleAndHoverShowsOneWholeInTheInfoLi
 
     EXPECT_NE (runSnapshot (temp.file ("bad.png"), { "--hover", "C", paths[0], paths[1] }).exitCode, 0);
 }
+
+TEST (SnapshotTool, ShowsALaneMidLoadWithItsProgressInBothThemes)
+{
+    Tracks tracks;
+    const auto coming = tracks.temp.file ("coming.wav");
+    fixtures::writeAudioFile (coming, fixtures::makeSine (2, 44100 * 20, 44100.0, 440.0, 0.5), 44100.0);
+    for (const auto dark : { false, true })
+    {
+        juce::StringArray options { "--loading", coming.getFullPathName() };
+        if (dark)
+            options.add ("--dark");
+        const auto shot = tracks.snapshot (options, dark ? "loading-dark.png" : "loading.png");
+        ASSERT_EQ (shot.exitCode, 0) << shot.output;
+        // The file took a fourth row (track box from x 105, y 219, 29 high),
+        // whose bar along the box's foot is held at 40 %: filled near its
+        // start, not past the middle.
+        EXPECT_EQ (shot.image.getHeight(), 309);
+        const auto accent = (dark ? qelDark : qelLight)[14].getARGB();
+        EXPECT_EQ (shot.image.getPixelAt (120, 245).getARGB(), accent);
+        EXPECT_NE (shot.image.getPixelAt (shot.image.getWidth() - 40, 245).getARGB(), accent);
+        EXPECT_NE (shot.image.getPixelAt (120, 179 + 26).getARGB(), accent) << "row C holds a track, no bar";
+    }
+}
