@@ -433,8 +433,11 @@ void QuillaneAudioProcessorEditor::copySlotsIntoLanes()
         lane.selected = slotIndex == selected && ! testing;
         lane.loading = audioProcessor.session.isLoading (slotIndex);
         lane.loadProgress = audioProcessor.session.loadProgress (slotIndex);
-        if (const auto name = audioProcessor.session.loadingFileName (slotIndex); name != lane.loadingName)
-            lane.loadingName = DisplayText::escape (name);
+        // Escaped only while a lane loads; a test in progress shows no names.
+        if (lane.loading || lane.loadingName.isNotEmpty())
+            lane.loadingName = lane.loading && ! testing
+                                   ? DisplayText::escape (audioProcessor.session.loadingFileName (slotIndex))
+                                   : juce::String();
         repaintWhileFlashing (lane, juce::jmax (lane.flashTicks, lane.refusalFlashTicks));
         if (lane.shownState() != before)
             lane.repaint();
