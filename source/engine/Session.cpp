@@ -465,6 +465,7 @@ void Session::putIntoSlot (int slotIndex, PreparedTrack&& track, const juce::Fil
     slot.sourceFileSize = fileSize;
     slot.sourceFileModifiedMs = fileModifiedMs;
     slotNotes[(size_t) slotIndex].clear();
+    ratings.clearSlot (slotIndex);
     dropMatchState();
     fitLoopToTimeline();
 }
@@ -505,6 +506,7 @@ void Session::clearSlotKeeping (int slotIndex, SessionUndo* keep)
         keep->keepTrack (slots[(size_t) slotIndex], slotIndex);
     slots[(size_t) slotIndex].clear();
     slotNotes[(size_t) slotIndex].clear();
+    ratings.clearSlot (slotIndex);
     dropMatchState();
     fitLoopToTimeline();
     if (selectedSlot.load() == slotIndex)
@@ -727,6 +729,7 @@ void Session::reset()
     selectedSlot = -1;
     blindOrder.clear();
     exportName.clear();
+    ratings.clear();
     shownRows = 0;
     undoRecord.reset();
 }

@@ -6,6 +6,7 @@
 #include "engine/AnalysisWorker.h"
 #include "engine/FileSlot.h"
 #include "engine/LoopRegion.h"
+#include "listening/RatingSheet.h"
 #include "base/ThreadContract.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -227,6 +228,9 @@ public:
     std::uint64_t blindOrderDraws = 0;
     /** The name an export goes under. Control thread. */
     juce::String exportName;
+    /** The listener's grades of a blind test, by slot: a slot that takes
+        another track, or none, loses its grade. Control thread. */
+    RatingSheet ratings;
 
     /** The running or last finished job. Control thread only; its thread is
         joined before it is replaced or dropped. */

@@ -15,7 +15,8 @@
     opens as an empty plug-in. Pure functions; any thread. */
 struct SessionState
 {
-    static constexpr int version = 1;
+    /** Written; version 1 documents, saved before ratings were kept, still read. */
+    static constexpr int version = 2;
     static constexpr int numSlots = quillane::numRows;
     /** Far beyond any real document (ten paths and a few numbers). */
     static constexpr size_t maxDocumentBytes = 1 << 20;
@@ -46,6 +47,16 @@ struct SessionState
     /** The loop region in seconds; none while end <= start. Seconds, since the
         host may run at another rate when the project opens again. */
     double loopStartSeconds = 0.0, loopEndSeconds = 0.0;
+
+    /** A blind test's grade of one slot, 0 to 100, and its note. */
+    struct SlotRating
+    {
+        int score = 0;
+        juce::String note;
+
+        bool operator== (const SlotRating& other) const { return score == other.score && note == other.note; }
+    };
+    std::array<std::optional<SlotRating>, numSlots> ratings;
 
     bool operator== (const SessionState&) const;
 
