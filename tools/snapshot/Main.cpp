@@ -68,6 +68,7 @@ public:
 
     void shutdown() override
     {
+        resultsFolder.getFile().deleteRecursively();
         // As a host does: the processor lets go of its editor before it goes.
         if (editor != nullptr)
             processor.editorBeingDeleted (editor.get());
@@ -196,6 +197,27 @@ private:
             processor.latestVersion = "1.0.7";
             editor->showUpdatePanel();
         }
+        else if (options.panel == "ratings" || options.panel == "reveal")
+        {
+            // The grading needs a blind test; a few letters graded, one with no grade.
+            if (! processor.session.blindMode)
+                editor->blindButton.onClick();
+            const std::pair<int, const char*> grades[] = { { 72, "airy top, a little thin" }, { 45, "" },
+                                                           { 88, "punchier low end" } };
+            for (int row = 0; row < (int) std::size (grades); ++row)
+                if (const auto slot = editor->slotFor (row); processor.session.slots[(size_t) slot].loaded)
+                {
+                    processor.session.ratings.setScore (slot, grades[row].first);
+                    processor.session.ratings.setNote (slot, grades[row].second);
+                }
+            editor->handleMainMenuResult (QuillaneAudioProcessorEditor::rateItemId);
+            if (options.panel == "reveal")
+            {
+                // The results file goes to a folder of its own, removed with the tool.
+                processor.resultsFolder = resultsFolder.getFile().getFullPathName();
+                editor->revealRatings();
+            }
+        }
     }
 
     /** The window, with any open menu windows drawn where they are on the screen. */
@@ -234,6 +256,9 @@ private:
             && (processor.restoresApplied == 0 || editor->restoresShown != processor.restoresApplied))
             return false;
         if (options.hoverRow >= 0 && editor->infoOverlay.text.isEmpty())
+            return false;
+        // The revealed table says where its results file went.
+        if (options.panel == "reveal" && ! processor.resultsWriters.empty())
             return false;
         if (! options.match)
             return true;
@@ -297,6 +322,7 @@ private:
     }
 
     SnapshotOptions options;
+    juce::TemporaryFile resultsFolder;
     QuillaneAudioProcessor processor;
     std::unique_ptr<QuillaneAudioProcessorEditor> editor;
 };

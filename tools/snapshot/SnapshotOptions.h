@@ -30,7 +30,7 @@ struct SnapshotOptions
     /** Loop region in seconds; none while end <= start. */
     double loopStartSeconds = 0.0, loopEndSeconds = 0.0;
     double rate = 48000.0;
-    /** "export", "decode" or "update": the panel shown open; empty for none. */
+    /** "export", "decode", "update", "ratings" or "reveal": the panel shown open; empty for none. */
     juce::String panel;
     /** With the decoding panel: the file whose stored name it shows. */
     juce::File decodeFile;

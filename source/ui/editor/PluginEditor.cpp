@@ -21,7 +21,7 @@ const juce::Identifier flashingProperty { "flashing" };
 
 QuillaneAudioProcessorEditor::QuillaneAudioProcessorEditor (QuillaneAudioProcessor& p)
     : AudioProcessorEditor (p), audioProcessor (p), statusOverlay (p), exportPanel (p), decodePanel (p),
-      updatePanel (p)
+      updatePanel (p), ratingsPanel (p)
 {
     qelCurrentTheme = audioProcessor.lightMode ? &qelLight : &qelDark;
     look.applyTheme();
@@ -98,6 +98,8 @@ void QuillaneAudioProcessorEditor::addHiddenChildren()
     addChildComponent (exportPanel);
     addChildComponent (decodePanel);
     addChildComponent (updatePanel);
+    addChildComponent (ratingsPanel);
+    addChildComponent (revealPanel);
 }
 
 void QuillaneAudioProcessorEditor::setUpTextField (juce::TextEditor& field, int maxLength,
@@ -190,8 +192,13 @@ void QuillaneAudioProcessorEditor::resized()
     lufsEditor.setBounds (layout.lufsField);
 
     for (auto* panel : std::initializer_list<juce::Component*> { &statusOverlay, &exportPanel, &decodePanel,
-                                                                  &updatePanel })
+                                                                  &updatePanel, &ratingsPanel, &revealPanel })
+    {
         panel->setBounds (layout.whole);
+        // The playhead went to the front above; an open panel stays over it.
+        if (panel != &statusOverlay && panel->isVisible())
+            panel->toFront (false);
+    }
 }
 
 void QuillaneAudioProcessorEditor::refreshAllColours()
@@ -243,6 +250,8 @@ void QuillaneAudioProcessorEditor::refreshAllColours()
     }
 
     exportPanel.refreshColours();
+    ratingsPanel.refreshColours();
+    revealPanel.refreshColours();
 
     for (auto& lane : lanes)
         lane->repaint();
@@ -265,6 +274,7 @@ void QuillaneAudioProcessorEditor::timerCallback()
     const auto loadedCount = audioProcessor.session.countLoadedSlots();
     updateButtonStates (loadedCount);
     updateStatusOverlay();
+    followListeningTest();
     updateHoverInfo();
 
     // Only what changed is repainted: an idle window paints nothing.
@@ -639,9 +649,10 @@ bool QuillaneAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::
 
     if (key.getKeyCode() != juce::KeyPress::spaceKey || key.getModifiers().isAnyModifierKeyDown())
         return false;
-    // A panel covers the transport: what is typed belongs to the panel.
+    // A panel covers the transport: what is typed belongs to the panel. The
+    // ratings panel has its own play button, and the listener plays while grading.
     for (const auto* panel : { static_cast<const Panel*> (&exportPanel), static_cast<const Panel*> (&decodePanel),
-                               static_cast<const Panel*> (&updatePanel) })
+                               static_cast<const Panel*> (&updatePanel), static_cast<const Panel*> (&revealPanel) })
         if (panel->isVisible())
             return false;
 

@@ -33,6 +33,8 @@ juce::PopupMenu QuillaneAudioProcessorEditor::buildMainMenu()
     menu.addItem (undoItemId, "Undo", audioProcessor.session.canUndo());
     menu.addItem (exportItemId, "Export", audioProcessor.session.blindMode);
     menu.addItem (revealItemId, "Reveal Exported Files");
+    menu.addItem (rateItemId, "Rate Tracks",
+                  audioProcessor.session.blindMode && audioProcessor.session.countLoadedSlots() >= 2);
     menu.addItem ("Play from Start", true, audioProcessor.session.playFromStart,
                   whileOpen ([] (QuillaneAudioProcessorEditor& e) { e.togglePlayFromStart(); }));
     menu.addItem ("Clear Loop", audioProcessor.session.getLoop().isSet(), false,
@@ -79,6 +81,7 @@ void QuillaneAudioProcessorEditor::handleMainMenuResult (int itemId)
         case themeItemId: toggleTheme(); break;
         case resetItemId: resetAll(); break;
         case undoItemId: undoLastRemoval(); break;
+        case rateItemId: openRatingsPanel(); break;
         default: break;
     }
 }

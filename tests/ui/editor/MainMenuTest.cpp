@@ -146,6 +146,7 @@ TEST_F (MainMenu, ItemsFollowTheProcessorsState)
         { "Undo", 7, false, false },
         { "Export", 1, false, false },
         { "Reveal Exported Files", 3, true, false },
+        { "Rate Tracks", 8, false, false },
         { "Play from Start", -1, true, true },
         { "Clear Loop", -1, false, false },
         { "Dark Mode", 5, true, false },
@@ -173,14 +174,15 @@ TEST_F (MainMenu, ItemsFollowTheProcessorsState)
     h.processor.session.setLoop (1000, 2000);
     auto changed = expected;
     changed[2].enabled = true;
-    changed[5].enabled = true;
-    changed[4].ticked = false;
-    changed[6].text = "Light Mode";
-    changed[7].ticked = true;
-    changed[8].ticked = false;
-    changed[11].ticked = false;
-    changed[12].ticked = true;
-    changed[15].text = "Update Available";
+    changed[4].enabled = true;
+    changed[6].enabled = true;
+    changed[5].ticked = false;
+    changed[7].text = "Light Mode";
+    changed[8].ticked = true;
+    changed[9].ticked = false;
+    changed[12].ticked = false;
+    changed[13].ticked = true;
+    changed[16].text = "Update Available";
     EXPECT_EQ (entriesOf (e.buildMainMenu()), changed);
 }
 
@@ -316,13 +318,13 @@ TEST_F (MainMenu, AMouseClickOnAnItemChoosesIt)
     const auto window = openMenu (e);
     ASSERT_NE (window, nullptr) << "the menu did not open";
     const auto openedAt = juce::Time::getMillisecondCounter();
-    // Items stack from the top in menu order; "Hide Waveforms" is the ninth.
+    // Items stack from the top in menu order; "Hide Waveforms" is the tenth.
     juce::Array<juce::Component*> items;
     for (auto* child : window->getChildren())
         if (child->isVisible())
             items.add (child);
-    ASSERT_EQ (items.size(), 11);
-    auto* item = items[8];
+    ASSERT_EQ (items.size(), 12);
+    auto* item = items[9];
     const auto centre = window->getLocalPoint (item, item->getLocalBounds().getCentre());
 
     // The pointer comes to the item as a hand moves it. A menu ignores a
