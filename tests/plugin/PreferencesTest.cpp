@@ -56,14 +56,16 @@ TEST_F (Preferences, SavingCreatesTheFoldersAndWritesEveryAttributeInOrder)
         p.zoom = 1.25f;
         p.updateSeen = "1.0.7";
         p.lastExportFolder = "/home/x/Mixes <final> & \"more\"";
+        p.resultsFolder = "/home/x/Listening";
         p.saveGlobalPreferences();
     }
     const auto xml = juce::parseXML (prefsFile());
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "PREFERENCES");
     const juce::StringArray expectedNames { "uiLightMode", "uiHideInfo", "uiShowWaveforms", "uiZoom", "uiNullMode", "updateSeen",
-                                          "exportFolder" };
-    const juce::StringArray expectedValues { "0", "1", "1", "1.25", "0", "1.0.7", "/home/x/Mixes <final> & \"more\"" };
+                                          "exportFolder", "resultsFolder" };
+    const juce::StringArray expectedValues { "0", "1", "1", "1.25", "0", "1.0.7", "/home/x/Mixes <final> & \"more\"",
+                                             "/home/x/Listening" };
     ASSERT_EQ (xml->getNumAttributes(), expectedNames.size());
     for (int i = 0; i < expectedNames.size(); ++i)
     {
@@ -78,6 +80,7 @@ TEST_F (Preferences, SavingCreatesTheFoldersAndWritesEveryAttributeInOrder)
     EXPECT_EQ (reread.zoom, 1.25f);
     EXPECT_EQ (reread.updateSeen, "1.0.7");
     EXPECT_EQ (reread.lastExportFolder, "/home/x/Mixes <final> & \"more\"");
+    EXPECT_EQ (reread.resultsFolder, "/home/x/Listening");
 }
 
 TEST_F (Preferences, EmptyUpdateSeenIsWrittenAsAnEmptyAttribute)
