@@ -204,3 +204,23 @@ TEST (Ratings, GradedWhileSwitchingFollowTheirTracksThroughAShuffleAndRevealWrit
     EXPECT_NE (changed.exitCode, 0) << changed.out;
     EXPECT_TRUE (changed.out.contains ("NOT intact")) << changed.out;
 }
+
+TEST (Ratings, TheSheetStaysOverThePlayheadWhenTheWindowChangesSize)
+{
+    EditorHarness h;
+    for (int slot = 0; slot < 2; ++slot)
+        h.loadTrack (slot);
+    auto& e = h.openEditor();
+    h.tick();
+    gui::clickCentre (e.blindButton);
+    e.handleMainMenuResult (QuillaneAudioProcessorEditor::rateItemId);
+    ASSERT_TRUE (e.ratingsPanel.isVisible());
+
+    // The window grows as the sheet gains a line; the playhead's line, which
+    // a layout puts on top, must not cross the sheet or take its clicks.
+    e.setSize (e.getWidth(), e.getHeight() + 40);
+    EXPECT_GT (e.getIndexOfChildComponent (&e.ratingsPanel), e.getIndexOfChildComponent (&e.playheadOverlay));
+    auto& a = *e.ratingsPanel.lines[0];
+    const auto overLine = e.getLocalPoint (&a.slider, juce::Point<int> (4, a.slider.getHeight() / 2));
+    EXPECT_TRUE (e.ratingsPanel.isParentOf (e.getComponentAt (overLine)) || e.getComponentAt (overLine) == &e.ratingsPanel);
+}
