@@ -619,6 +619,7 @@ void Session::putIntoSlot (int slotIndex, PreparedTrack&& track, const juce::Fil
     slot.sourceFileSize = fileSize;
     slot.sourceFileModifiedMs = fileModifiedMs;
     slotNotes[(size_t) slotIndex].clear();
+    ratings.clearSlot (slotIndex);
     dropMatchState();
     fitLoopToTimeline();
 }
@@ -661,6 +662,7 @@ void Session::clearSlotKeeping (int slotIndex, SessionUndo* keep)
         keep->keepTrack (slots[(size_t) slotIndex], slotIndex);
     slots[(size_t) slotIndex].clear();
     slotNotes[(size_t) slotIndex].clear();
+    ratings.clearSlot (slotIndex);
     dropMatchState();
     fitLoopToTimeline();
     if (selectedSlot.load() == slotIndex)
@@ -895,6 +897,7 @@ void Session::reset()
     selectedSlot = -1;
     blindOrder.clear();
     exportName.clear();
+    ratings.clear();
     shownRows = 0;
     undoRecord.reset();
 }

@@ -7,6 +7,7 @@
 #include "engine/BackgroundLoader.h"
 #include "engine/FileSlot.h"
 #include "engine/LoopRegion.h"
+#include "listening/RatingSheet.h"
 #include "base/ThreadContract.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -284,6 +285,9 @@ public:
     std::uint64_t blindOrderDrawsByLoads = 0;
     /** The name an export goes under. Control thread. */
     juce::String exportName;
+    /** The listener's grades of a blind test, by slot: a slot that takes
+        another track, or none, loses its grade. Control thread. */
+    RatingSheet ratings;
 
     /** Called before the tracks, their rate or their blind order change, on
         the thread that changes them (the control thread, or the host's in

@@ -36,6 +36,9 @@ SessionState SessionRecall::capture (const Session& session)
         state.loopStartSeconds = (double) loop.start / session.hostSampleRate;
         state.loopEndSeconds = (double) loop.end / session.hostSampleRate;
     }
+    for (int i = 0; i < Session::numSlots; ++i)
+        if (const auto& entry = session.ratings.entry (i); entry.score && state.slots[(size_t) i])
+            state.ratings[(size_t) i] = SessionState::SlotRating { *entry.score, entry.note };
     return state;
 }
 
@@ -123,6 +126,13 @@ juce::String finishRestore (Session& session, const SessionState& state, const s
                          std::llround (state.loopEndSeconds * session.hostSampleRate));
 
     const auto loaded = session.loadedFlags();
+    // A grade belongs to its track: only the tracks that came back keep theirs.
+    for (int i = 0; i < Session::numSlots; ++i)
+        if (const auto& rating = state.ratings[(size_t) i]; rating && loaded[(size_t) i])
+        {
+            session.ratings.setScore (i, rating->score);
+            session.ratings.setNote (i, rating->note);
+        }
     if (state.selectedSlot >= 0 && loaded[(size_t) state.selectedSlot])
         session.selectedSlot = state.selectedSlot;
 

@@ -2,6 +2,7 @@
 
 #include "base/SingleElementXml.h"
 #include "base/Utf8.h"
+#include "listening/RatingSheet.h"
 
 #include <charconv>
 #include <cmath>
@@ -126,7 +127,8 @@ bool SessionState::operator== (const SessionState& other) const
            && loopStartSeconds == other.loopStartSeconds && loopEndSeconds == other.loopEndSeconds
            && sampleRate == other.sampleRate
            && abxSlotA == other.abxSlotA && abxSlotB == other.abxSlotB && abxTrials == other.abxTrials
-           && abxHideScore == other.abxHideScore && abxAnswered == other.abxAnswered;
+           && abxHideScore == other.abxHideScore && abxAnswered == other.abxAnswered
+           && ratings == other.ratings;
 }
 
 juce::String SessionState::toXmlText() const
@@ -177,6 +179,15 @@ juce::String SessionState::toXmlText() const
         xml.setAttribute (slotKey (i, "GainDb"), exactText (slot->matchGainDb));
         xml.setAttribute (slotKey (i, "Gain"), exactText (slot->trackGain));
     }
+    for (int i = 0; i < numSlots; ++i)
+    {
+        const auto& rating = ratings[(size_t) i];
+        if (! rating)
+            continue;
+        xml.setAttribute (slotKey (i, "Rating"), rating->score);
+        if (rating->note.isNotEmpty())
+            xml.setAttribute (slotKey (i, "Note"), rating->note);
+    }
     return xml.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
 }
 
@@ -198,7 +209,8 @@ std::optional<SessionState> SessionState::fromBytes (const void* data, size_t si
         return std::nullopt;
 
     StrictReader read { *xml };
-    if (const auto v = read.integer ("version", 0, 1 << 30, -1); v < 1 || v > version || ! read.ok)
+    const auto documentVersion = read.integer ("version", 0, 1 << 30, -1);
+    if ((documentVersion != 1 && documentVersion != version) || ! read.ok)
         return std::nullopt;
 
     SessionState state;
@@ -257,6 +269,21 @@ std::optional<SessionState> SessionState::fromBytes (const void* data, size_t si
         if (slot.size < 0)
             return std::nullopt;
         state.slots[(size_t) i] = slot;
+    }
+    // Ratings came with version 2.
+    for (int i = 0; i < numSlots && documentVersion >= 2; ++i)
+    {
+        const auto score = read.integer (slotKey (i, "Rating"), 0, 100, -1);
+        const auto note = read.text (slotKey (i, "Note")).value_or (juce::String());
+        if (score < 0)
+        {
+            if (note.isNotEmpty())
+                return std::nullopt; // a note without its grade
+            continue;
+        }
+        if (note.length() > RatingSheet::maxNoteLength)
+            return std::nullopt;
+        state.ratings[(size_t) i] = SlotRating { (int) score, note };
     }
     if (! read.ok)
         return std::nullopt;

@@ -15,7 +15,8 @@
     opens as an empty plug-in. Pure functions; any thread. */
 struct SessionState
 {
-    /** Version 2 added the ABX test's attributes; version 1 documents still read. */
+    /** Version 2 added the ABX test's attributes and the ratings; version 1
+        documents still read. */
     static constexpr int version = 2;
     static constexpr int numSlots = quillane::numRows;
     /** Far beyond any real document (ten paths and a few numbers). */
@@ -58,6 +59,16 @@ struct SessionState
     int abxTrials = 16;
     bool abxHideScore = true;
     int abxAnswered = -1;
+
+    /** A blind test's grade of one slot, 0 to 100, and its note. */
+    struct SlotRating
+    {
+        int score = 0;
+        juce::String note;
+
+        bool operator== (const SlotRating& other) const { return score == other.score && note == other.note; }
+    };
+    std::array<std::optional<SlotRating>, numSlots> ratings;
 
     bool operator== (const SessionState&) const;
 

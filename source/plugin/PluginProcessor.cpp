@@ -45,6 +45,7 @@ QuillaneAudioProcessor::QuillaneAudioProcessor()
 QuillaneAudioProcessor::~QuillaneAudioProcessor()
 {
     exportJob.cancel();
+    resultsWriters.clear();
     updateCheck.reset();
     masterReference.clear();
 }
@@ -247,7 +248,8 @@ void QuillaneAudioProcessor::readGlobalPreferences()
     savedNullMode = xml->getBoolAttribute ("uiNullMode", savedNullMode);
     updateSeen = xml->getStringAttribute ("updateSeen", updateSeen);
     lastExportFolder = xml->getStringAttribute ("exportFolder", lastExportFolder);
-    abx.resultsFolder = xml->getStringAttribute ("resultsFolder", abx.resultsFolder);
+    resultsFolder = xml->getStringAttribute ("resultsFolder", resultsFolder);
+    abx.resultsFolder = resultsFolder;
 }
 
 void QuillaneAudioProcessor::saveGlobalPreferences()
@@ -264,8 +266,41 @@ void QuillaneAudioProcessor::saveGlobalPreferences()
     xml.setAttribute ("uiNullMode", savedNullMode ? "1" : "0");
     xml.setAttribute ("updateSeen", updateSeen);
     xml.setAttribute ("exportFolder", lastExportFolder);
-    xml.setAttribute ("resultsFolder", abx.resultsFolder);
+    xml.setAttribute ("resultsFolder", resultsFolder);
     xml.writeTo (file);
+}
+
+juce::File QuillaneAudioProcessor::resultsFolderInUse() const
+{
+    if (juce::File::isAbsolutePath (resultsFolder))
+        return juce::File (resultsFolder);
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Quillane Results");
+}
+
+//==============================================================================
+void QuillaneAudioProcessor::writeResults (ResultsLog::Context context, std::vector<juce::File> files,
+                                           ResultsWriter::MakeText makeText, const juce::String& test)
+{
+    QUILLANE_ASSERT_THREAD (messageThread);
+    resultsWriters.push_back (std::make_unique<ResultsWriter> (std::move (context), std::move (files),
+                                                               std::move (makeText), resultsFolderInUse(), test));
+}
+
+std::vector<std::unique_ptr<ResultsWriter>> QuillaneAudioProcessor::takeFinishedResults()
+{
+    QUILLANE_ASSERT_THREAD (messageThread);
+    std::vector<std::unique_ptr<ResultsWriter>> done;
+    for (auto it = resultsWriters.begin(); it != resultsWriters.end();)
+    {
+        if ((*it)->isFinished())
+        {
+            done.push_back (std::move (*it));
+            it = resultsWriters.erase (it);
+        }
+        else
+            ++it;
+    }
+    return done;
 }
 
 //==============================================================================

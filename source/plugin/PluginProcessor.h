@@ -2,6 +2,7 @@
 
 #include "base/ThreadContract.h"
 #include "plugin/AbxController.h"
+#include "engine/ResultsWriter.h"
 #include "engine/Session.h"
 #include "engine/SessionState.h"
 #include "export/ExportJob.h"
@@ -98,6 +99,21 @@ public:
     bool savedNullMode = false;
     /** Where the last export went: the export's folder dialog starts there. */
     juce::String lastExportFolder;
+    /** Where listening tests' results files go; empty for the default. */
+    juce::String resultsFolder;
+    /** resultsFolder, or "Quillane Results" in the user's documents. */
+    juce::File resultsFolderInUse() const;
+
+    //==============================================================================
+    // Results files of finished listening tests. Message thread.
+    /** Starts writing one into the results folder (see ResultsWriter). */
+    void writeResults (ResultsLog::Context context, std::vector<juce::File> files, ResultsWriter::MakeText makeText,
+                       const juce::String& test);
+    /** Writers still running or not yet reported; the editor takes the
+        finished ones (takeFinishedResults). Joined when the processor goes. */
+    std::vector<std::unique_ptr<ResultsWriter>> resultsWriters;
+    /** The finished writers, removed from resultsWriters. */
+    std::vector<std::unique_ptr<ResultsWriter>> takeFinishedResults();
 
     //==============================================================================
     // Update check. Message thread.

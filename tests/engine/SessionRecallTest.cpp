@@ -4,6 +4,7 @@
 // document is damaged.
 #include "../support/SessionHarness.h"
 #include "engine/SessionRecall.h"
+#include "listening/RatingSheet.h"
 
 #include <gtest/gtest.h>
 
@@ -188,6 +189,8 @@ TEST (SessionStateDocument, EveryFieldReadsBackExactly)
     state.abxTrials = 64;
     state.abxHideScore = false;
     state.abxAnswered = 63;
+    state.ratings[0] = SessionState::SlotRating { 0, "wide \"air\" <& more>" };
+    state.ratings[9] = SessionState::SlotRating { 100, {} };
 
     const auto text = state.toXmlText();
     const auto back = SessionState::fromBytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
@@ -227,6 +230,10 @@ TEST (SessionStateDocument, DamagedUnknownAndOldStateGiveNothing)
         "<QUILLANE_SESSION rows=\"2\"/>",                           // no version
         "<QUILLANE_SESSION version=\"3\"/>",                        // a later version
         "<QUILLANE_SESSION version=\"0\"/>",
+        "<QUILLANE_SESSION version=\"2\" slot0Rating=\"101\"/>",    // beyond the scale
+        "<QUILLANE_SESSION version=\"2\" slot0Rating=\"-1\"/>",
+        "<QUILLANE_SESSION version=\"2\" slot0Rating=\"7.5\"/>",
+        "<QUILLANE_SESSION version=\"2\" slot0Note=\"warm\"/>",     // a note without its grade
         "<QUILLANE_SESSION version=\"one\"/>",
         "<QUILLANE_SESSION version=\"1\" rows=\"11\"/>",            // more rows than exist
         "<QUILLANE_SESSION version=\"1\" rows=\"-1\"/>",
@@ -268,7 +275,45 @@ TEST (SessionStateDocument, DamagedUnknownAndOldStateGiveNothing)
     for (const auto* text : damaged)
         EXPECT_FALSE (SessionState::fromBytes (text, std::strlen (text)).has_value()) << text;
 
+    // A note longer than any the sheet keeps.
+    const auto longNote = "<QUILLANE_SESSION version=\"2\" slot0Rating=\"5\" slot0Note=\""
+                          + std::string (RatingSheet::maxNoteLength + 1, 'x') + "\"/>";
+    EXPECT_FALSE (SessionState::fromBytes (longNote.data(), longNote.size()).has_value());
+
     EXPECT_FALSE (SessionState::fromBytes (nullptr, 0).has_value());
     const std::string huge (SessionState::maxDocumentBytes + 1, ' ');
     EXPECT_FALSE (SessionState::fromBytes (huge.data(), huge.size()).has_value());
+}
+
+TEST (SessionStateDocument, AVersionOneDocumentStillOpensWithoutGrades)
+{
+    // As saved before grades were kept, grade-like attributes included.
+    const juce::String text (R"(<QUILLANE_SESSION version="1" rows="2" blind="0" selected="0" match="0" )"
+                             R"(slot0Path="/a.wav" slot0Size="10" slot0Modified="1" slot0Rating="5"/>)");
+    const auto state = SessionState::fromBytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    ASSERT_TRUE (state.has_value());
+    EXPECT_TRUE (state->slots[0].has_value());
+    EXPECT_FALSE (state->ratings[0].has_value());
+}
+
+TEST (SessionRecall, GradesComeBackWithTheirTracksAndNotForMissingOnes)
+{
+    SavedComparison c;
+    c.h.session.ratings.setScore (1, 64);
+    c.h.session.ratings.setNote (1, "darker");
+    c.h.session.ratings.setScore (3, 12);
+    const auto saved = c.saved();
+
+    SessionHarness fresh { rate };
+    SessionRecall::restore (fresh.session, saved);
+    EXPECT_EQ (fresh.session.ratings.entry (1), (RatingSheet::Entry { 64, "darker" }));
+    EXPECT_EQ (fresh.session.ratings.entry (3).score, 12);
+    EXPECT_FALSE (fresh.session.ratings.entry (0).score.has_value());
+
+    // A track that did not come back leaves no grade behind.
+    c.files[3].deleteFile();
+    SessionHarness other { rate };
+    SessionRecall::restore (other.session, saved);
+    EXPECT_EQ (other.session.ratings.entry (1).score, 64);
+    EXPECT_FALSE (other.session.ratings.entry (3).score.has_value());
 }

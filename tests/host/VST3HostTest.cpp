@@ -403,10 +403,10 @@ TEST_F (VST3Host, SavedStateRestoresIntoAFreshInstanceAndNotesMissingAndChangedF
                    + juce::String (file.getLastModificationTime().toMilliseconds()) + "\" slot" + n + "GainDb=\"-"
                    + n + ".5\" slot" + n + "Gain=\"0." + juce::String (7 - i) + "\"");
     }
-    // Matched, blind, a lowered level, the host's rate: every part of the comparison at once.
+    // Matched, blind, graded, a lowered level, the host's rate: every part of the comparison at once.
     const auto document = "<QUILLANE_SESSION version=\"2\" rows=\"4\" blind=\"1\" order=\"2,0,1,3,4,5,6,7,8,9\" "
                           "selected=\"1\" match=\"1\" matchValid=\"1\" matchedLufs=\"-18.5\" ceiling=\"0.5\" "
-                          "storedCeiling=\"0.5\" outputGain=\"0.25\" rate=\"48000\" "
+                          "storedCeiling=\"0.5\" outputGain=\"0.25\" rate=\"48000\" slot1Rating=\"64\" slot1Note=\"darker\" "
                           + slots.joinIntoString (" ") + "/>";
 
     juce::String saved;

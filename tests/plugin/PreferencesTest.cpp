@@ -56,7 +56,7 @@ TEST_F (Preferences, SavingCreatesTheFoldersAndWritesEveryAttributeInOrder)
         p.zoom = 1.25f;
         p.updateSeen = "1.0.7";
         p.lastExportFolder = "/home/x/Mixes <final> & \"more\"";
-        p.abx.resultsFolder = "/home/x/ABX & logs";
+        p.resultsFolder = "/home/x/ABX & logs";
         p.saveGlobalPreferences();
     }
     const auto xml = juce::parseXML (prefsFile());
@@ -80,6 +80,7 @@ TEST_F (Preferences, SavingCreatesTheFoldersAndWritesEveryAttributeInOrder)
     EXPECT_EQ (reread.zoom, 1.25f);
     EXPECT_EQ (reread.updateSeen, "1.0.7");
     EXPECT_EQ (reread.lastExportFolder, "/home/x/Mixes <final> & \"more\"");
+    EXPECT_EQ (reread.resultsFolder, "/home/x/ABX & logs");
     EXPECT_EQ (reread.abx.resultsFolder, "/home/x/ABX & logs");
 }
 

@@ -71,6 +71,7 @@ public:
 
     void shutdown() override
     {
+        resultsFolder.getFile().deleteRecursively();
         // As a host does: the processor lets go of its editor before it goes.
         if (editor != nullptr)
             processor.editorBeingDeleted (editor.get());
@@ -208,6 +209,27 @@ private:
         }
         else if (options.panel == "abx")
             openAbxPanel();
+        else if (options.panel == "ratings" || options.panel == "reveal")
+        {
+            // The grading needs a blind test; a few letters graded, one with no grade.
+            if (! processor.session.blindMode)
+                editor->blindButton.onClick();
+            const std::pair<int, const char*> grades[] = { { 72, "airy top, a little thin" }, { 45, "" },
+                                                           { 88, "punchier low end" } };
+            for (int row = 0; row < (int) std::size (grades); ++row)
+                if (const auto slot = editor->slotFor (row); processor.session.slots[(size_t) slot].loaded)
+                {
+                    processor.session.ratings.setScore (slot, grades[row].first);
+                    processor.session.ratings.setNote (slot, grades[row].second);
+                }
+            editor->handleMainMenuResult (QuillaneAudioProcessorEditor::rateItemId);
+            if (options.panel == "reveal")
+            {
+                // The results file goes to a folder of its own, removed with the tool.
+                processor.resultsFolder = resultsFolder.getFile().getFullPathName();
+                editor->revealRatings();
+            }
+        }
     }
 
     void openAbxPanel()
@@ -276,6 +298,9 @@ private:
             return false;
         // Held, and a tick of the window has drawn it so.
         if (options.loadingFile != juce::File() && ! isLoadingLaneShown())
+            return false;
+        // The revealed table says where its results file went.
+        if (options.panel == "reveal" && ! processor.resultsWriters.empty())
             return false;
         if (! options.match)
             return true;
@@ -356,6 +381,7 @@ private:
         const juce::File folder;
     };
     std::optional<TemporaryFolder> results;
+    juce::TemporaryFile resultsFolder;
     QuillaneAudioProcessor processor;
     std::unique_ptr<QuillaneAudioProcessorEditor> editor;
 };

@@ -6,7 +6,7 @@ const char* SnapshotOptions::usage()
 {
     return "usage: quillane-snapshot --out FILE.png [--zoom Z] [--dark] [--blind] [--show-waveforms]\n"
            "                         [--select ROW] [--rate HZ] [--match] [--status] [--count-field]\n"
-           "                         [--playhead SECONDS] [--loop START END] [--panel export|decode|update|abx]\n"
+           "                         [--playhead SECONDS] [--loop START END] [--panel export|decode|update|abx|ratings|reveal]\n"
            "                         [--decode-file FILE] [--menu] [--clear ROW] [--refused FILE]\n"
            "                         [--hover ROW] [--save-state FILE] [--restore-state FILE] [--loading FILE]\n"
            "                         [--abx-trial N|done] [--abx-score] [AUDIO FILE...]\n"
@@ -19,7 +19,10 @@ const char* SnapshotOptions::usage()
            "  --loop sets the loop region from START to END seconds.\n"
            "  --panel opens a panel: the export panel (blind mode is switched on for it), the\n"
            "  decoding panel (showing the name stored in the --decode-file FILE when given) or\n"
-           "  the update notice for version 1.0.7. --menu draws the main menu open below the\n"
+           "  the update notice for version 1.0.7; ratings opens the grading panel of a blind\n"
+           "  test with letters A-C graded (a fourth file stays ungraded); reveal ends\n"
+           "  that test and shows its table (the results file goes to a folder removed on exit).\n"
+           "  --menu draws the main menu open below the\n"
            "  title; the picture grows to hold it. --clear clears the row's track as its \"x\"\n"
            "  does; --refused loads FILE into the next free row, where the loader must refuse it\n"
            "  (the grey lane and the reason in the info line). --save-state writes the plug-in's\n"
@@ -94,10 +97,9 @@ std::optional<SnapshotOptions> SnapshotOptions::parse (const juce::StringArray& 
         else if (arg == "--panel")
         {
             options.panel = args[++i];
-            if (options.panel != "export" && options.panel != "decode" && options.panel != "update"
-                && options.panel != "abx")
+            if (! juce::StringArray { "export", "decode", "update", "abx", "ratings", "reveal" }.contains (options.panel))
             {
-                error = "--panel wants export, decode, update or abx";
+                error = "--panel wants export, decode, update, abx, ratings or reveal";
                 return std::nullopt;
             }
         }

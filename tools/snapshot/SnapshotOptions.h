@@ -33,7 +33,7 @@ struct SnapshotOptions
     /** Loop region in seconds; none while end <= start. */
     double loopStartSeconds = 0.0, loopEndSeconds = 0.0;
     double rate = 48000.0;
-    /** "export", "decode", "update" or "abx": the panel shown open; empty for none. */
+    /** "export", "decode", "update", "abx", "ratings" or "reveal": the panel shown open; empty for none. */
     juce::String panel;
     /** With the ABX panel: 0 for its choices, 1 to 16 for that trial of a
         16-trial run over rows A and B (the ones before it answered), or

@@ -21,7 +21,7 @@ const juce::Identifier flashingProperty { "flashing" };
 
 QuillaneAudioProcessorEditor::QuillaneAudioProcessorEditor (QuillaneAudioProcessor& p)
     : AudioProcessorEditor (p), audioProcessor (p), statusOverlay (p), exportPanel (p), decodePanel (p),
-      updatePanel (p), abxPanel (p)
+      updatePanel (p), abxPanel (p), ratingsPanel (p)
 {
     qelCurrentTheme = audioProcessor.lightMode ? &qelLight : &qelDark;
     look.applyTheme();
@@ -104,6 +104,8 @@ void QuillaneAudioProcessorEditor::addHiddenChildren()
     addChildComponent (decodePanel);
     addChildComponent (updatePanel);
     addChildComponent (abxPanel);
+    addChildComponent (ratingsPanel);
+    addChildComponent (revealPanel);
 }
 
 void QuillaneAudioProcessorEditor::setUpTextField (juce::TextEditor& field, int maxLength,
@@ -201,10 +203,13 @@ void QuillaneAudioProcessorEditor::resized()
     const juce::Rectangle<int> unzoomed ((int) std::ceil ((float) getWidth() / zoom),
                                          (int) std::ceil ((float) getHeight() / zoom));
     for (auto* panel : std::initializer_list<juce::Component*> { &statusOverlay, &exportPanel, &decodePanel,
-                                                                  &updatePanel, &abxPanel })
+                                                                  &updatePanel, &abxPanel, &ratingsPanel, &revealPanel })
     {
         panel->setTransform (juce::AffineTransform::scale (zoom));
         panel->setBounds (unzoomed);
+        // The playhead went to the front above; an open panel stays over it.
+        if (panel != &statusOverlay && panel->isVisible())
+            panel->toFront (false);
     }
     // While the files are written the panel keeps to the title's strip, so
     // the transport and the lanes stay in reach.
@@ -262,6 +267,8 @@ void QuillaneAudioProcessorEditor::refreshAllColours()
 
     exportPanel.refreshColours();
     abxPanel.refreshColours();
+    ratingsPanel.refreshColours();
+    revealPanel.refreshColours();
 
     for (auto& lane : lanes)
         lane->repaint();
@@ -287,6 +294,7 @@ void QuillaneAudioProcessorEditor::timerCallback()
     const auto loadedCount = audioProcessor.session.countLoadedSlots();
     updateButtonStates (loadedCount);
     updateStatusOverlay();
+    followListeningTest();
     updateHoverInfo();
 
     // Only what changed is repainted: an idle window paints nothing.
@@ -699,9 +707,11 @@ bool QuillaneAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::
     if (key.getKeyCode() != juce::KeyPress::spaceKey || key.getModifiers().isAnyModifierKeyDown())
         return false;
     // A panel covers the transport: what is typed belongs to the panel. A
-    // running export's strip leaves it free.
+    // running export's strip leaves it free; the ratings panel has its own
+    // play button, and the listener plays while grading.
     for (const auto* panel : { static_cast<const Panel*> (&exportPanel), static_cast<const Panel*> (&decodePanel),
-                               static_cast<const Panel*> (&updatePanel), static_cast<const Panel*> (&abxPanel) })
+                               static_cast<const Panel*> (&updatePanel), static_cast<const Panel*> (&abxPanel),
+                               static_cast<const Panel*> (&revealPanel) })
         if (panel->isVisible() && ! (panel == &exportPanel && exportPanel.isExporting()))
             return false;
 

@@ -5,6 +5,8 @@
 #include "ui/panels/UpdatePanel.h"
 #include "ui/panels/DecodePanel.h"
 #include "ui/panels/ExportPanel.h"
+#include "ui/panels/RatingsPanel.h"
+#include "ui/panels/RevealPanel.h"
 #include "ui/theme/QelLook.h"
 #include "ui/theme/QelTextButton.h"
 #include "ui/theme/SimpleButton.h"
@@ -80,6 +82,12 @@ public:
     void showUpdatePanel();
     /** The timer's part: the notice once per editor, not over another panel. */
     void showUpdateNoticeIfDue();
+    /** Only in blind mode with two tracks or more. */
+    void openRatingsPanel();
+    /** Ends a graded blind test: blind mode off as the Blind button does it,
+        the table of letters, names and grades, and the results file written
+        into the results folder (the info line says where once it is). */
+    void revealRatings();
 
     // Main menu (PluginEditor_Menu.cpp).
     enum MainMenuItemId
@@ -90,7 +98,8 @@ public:
         themeItemId = 5,
         resetItemId = 6,
         undoItemId = 7,
-        abxItemId = 8
+        abxItemId = 8,
+        rateItemId = 9
     };
     /** The menu as it is now: its states and labels follow the processor. */
     juce::PopupMenu buildMainMenu();
@@ -142,6 +151,8 @@ public:
     DecodePanel decodePanel;
     UpdatePanel updatePanel;
     AbxPanel abxPanel;
+    RatingsPanel ratingsPanel;
+    RevealPanel revealPanel;
     bool updateNoticeShown = false;
     PlayheadOverlay playheadOverlay;
     LoopBand loopBand;
@@ -247,6 +258,10 @@ private:
     void updateHoverInfo();
     void repaintWhileFlashing (juce::Component&, int paintsLeft);
     void repaintReadOutIfChanged();
+    /** The ratings panel follows the session; finished results files are reported. */
+    void followListeningTest();
+    /** A panel taller than the window grows it; closing gives the height back. */
+    void openPanelGrowing (Panel&, int heightNeeded);
 
     void loadFileIntoRow (int row, const juce::File& file);
     void loadFilesIntoFreeRows (const juce::Array<juce::File>& files);

@@ -34,6 +34,8 @@ juce::PopupMenu QuillaneAudioProcessorEditor::buildMainMenu()
     menu.addItem (exportItemId, "Export", audioProcessor.session.blindMode);
     menu.addItem (revealItemId, "Reveal Exported Files");
     menu.addItem (abxItemId, "ABX Test...", audioProcessor.session.countLoadedSlots() >= 2);
+    menu.addItem (rateItemId, "Rate Tracks",
+                  audioProcessor.session.blindMode && audioProcessor.session.countLoadedSlots() >= 2);
     menu.addItem ("Play from Start", true, audioProcessor.session.playFromStart,
                   whileOpen ([] (QuillaneAudioProcessorEditor& e) { e.togglePlayFromStart(); }));
     menu.addItem ("Clear Loop", audioProcessor.session.getLoop().isSet(), false,
@@ -81,6 +83,7 @@ void QuillaneAudioProcessorEditor::handleMainMenuResult (int itemId)
         case resetItemId: resetAll(); break;
         case undoItemId: undoLastRemoval(); break;
         case abxItemId: openAbxPanel(); break;
+        case rateItemId: openRatingsPanel(); break;
         default: break;
     }
 }

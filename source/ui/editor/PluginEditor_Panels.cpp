@@ -3,11 +3,22 @@
 // openPanel and closePanel; the export panel and the notice add what is theirs.
 #include "ui/editor/PluginEditor.h"
 
+#include "base/DisplayText.h"
+
 void QuillaneAudioProcessorEditor::wirePanels()
 {
     for (auto* panel : { static_cast<Panel*> (&exportPanel), static_cast<Panel*> (&decodePanel),
-                         static_cast<Panel*> (&updatePanel), static_cast<Panel*> (&abxPanel) })
+                         static_cast<Panel*> (&updatePanel), static_cast<Panel*> (&abxPanel),
+                         static_cast<Panel*> (&ratingsPanel), static_cast<Panel*> (&revealPanel) })
         panel->onClose = [this, panel] { closePanel (*panel); };
+    ratingsPanel.onSelectRow = [this] (int row) { selectRow (row); };
+    ratingsPanel.onPlayStop = [this] {
+        if (audioProcessor.session.playing.load())
+            audioProcessor.session.stop();
+        else
+            clickPlay();
+    };
+    ratingsPanel.onReveal = [this] { revealRatings(); };
     exportPanel.onExported = [this] (const juce::String& report) { showMessage (report); };
     exportPanel.onExportingChanged = [this] {
         // The strip the running export keeps needs no extra height.
@@ -26,9 +37,10 @@ void QuillaneAudioProcessorEditor::wirePanels()
     };
     // Where the results went is kept, so the next file goes beside it.
     abxPanel.onFinished = [this] {
-        if (audioProcessor.abx.resultsFolder.isEmpty())
+        if (audioProcessor.resultsFolder.isEmpty())
         {
-            audioProcessor.abx.resultsFolder = AbxController::defaultResultsFolder().getFullPathName();
+            audioProcessor.resultsFolder = audioProcessor.resultsFolderInUse().getFullPathName();
+            audioProcessor.abx.resultsFolder = audioProcessor.resultsFolder;
             audioProcessor.saveGlobalPreferences();
         }
     };
@@ -49,7 +61,8 @@ void QuillaneAudioProcessorEditor::closePanel (Panel& panel)
     if (&panel == &abxPanel)
         audioProcessor.abx.abandon();
 
-    if ((&panel == &exportPanel || &panel == &abxPanel) && heightBeforePanel > 0)
+    if ((&panel == &exportPanel || &panel == &abxPanel || &panel == &ratingsPanel || &panel == &revealPanel)
+        && heightBeforePanel > 0)
     {
         setSize (getWidth(), heightBeforePanel);
         heightBeforePanel = 0;
@@ -109,9 +122,76 @@ void QuillaneAudioProcessorEditor::showUpdateNoticeIfDue()
 {
     // The notice waits while the user is busy with another panel.
     if (! audioProcessor.updateAvailable.load() || updateNoticeShown || exportPanel.isVisible()
-        || decodePanel.isVisible() || abxPanel.isVisible())
+        || decodePanel.isVisible() || abxPanel.isVisible() || ratingsPanel.isVisible() || revealPanel.isVisible())
         return;
 
     updateNoticeShown = true;
     showUpdatePanel();
+}
+
+void QuillaneAudioProcessorEditor::openPanelGrowing (Panel& panel, int heightNeeded)
+{
+    if (heightBeforePanel == 0)
+        heightBeforePanel = getHeight();
+    setSize (getWidth(), std::max (getHeight(), heightNeeded));
+    openPanel (panel);
+}
+
+void QuillaneAudioProcessorEditor::openRatingsPanel()
+{
+    if (! audioProcessor.session.blindMode || audioProcessor.session.countLoadedSlots() < 2)
+        return;
+    ratingsPanel.refresh();
+    openPanelGrowing (ratingsPanel, ratingsPanel.heightNeeded());
+}
+
+void QuillaneAudioProcessorEditor::revealRatings()
+{
+    auto& session = audioProcessor.session;
+    if (! session.blindMode)
+        return;
+
+    std::vector<juce::File> files;
+    const auto context = ResultsWriter::contextOf (session, files);
+    const auto ratings = session.ratings.byLetter (session.blindOrder, session.loadedFlags());
+    revealPanel.setResults (context, ratings);
+    const auto folder = audioProcessor.resultsFolderInUse();
+    revealPanel.footnote = "Writing the results file into " + DisplayText::escape (folder.getFullPathName());
+    audioProcessor.writeResults (
+        context, std::move (files), [ratings] (const ResultsLog::Context& c) { return ResultsLog::ratingsText (c, ratings); },
+        "ratings");
+    // The test is over: its grades are in the table and the file.
+    session.ratings.clear();
+
+    ratingsPanel.setVisible (false);
+    clickBlind();
+    openPanelGrowing (revealPanel, revealPanel.heightNeeded());
+}
+
+void QuillaneAudioProcessorEditor::followListeningTest()
+{
+    if (ratingsPanel.isVisible())
+    {
+        // Blind mode can end without the panel: a restored session, a reset.
+        if (! audioProcessor.session.blindMode || audioProcessor.session.countLoadedSlots() < 2)
+            closePanel (ratingsPanel);
+        else
+        {
+            const auto lines = ratingsPanel.lineCount();
+            ratingsPanel.refresh();
+            if (ratingsPanel.lineCount() != lines && getHeight() < ratingsPanel.heightNeeded())
+                setSize (getWidth(), ratingsPanel.heightNeeded());
+        }
+    }
+
+    for (const auto& writer : audioProcessor.takeFinishedResults())
+    {
+        const auto written = writer->getWritten();
+        const auto text = written != juce::File()
+                              ? "Results written to " + DisplayText::escape (written.getFullPathName())
+                              : "The results file was not written: " + writer->getWhyNot();
+        revealPanel.footnote = text;
+        revealPanel.repaint();
+        showMessage (text);
+    }
 }

@@ -147,6 +147,7 @@ TEST_F (MainMenu, ItemsFollowTheProcessorsState)
         { "Export", 1, false, false },
         { "Reveal Exported Files", 3, true, false },
         { "ABX Test...", 8, false, false },
+        { "Rate Tracks", 9, false, false },
         { "Play from Start", -1, true, true },
         { "Clear Loop", -1, false, false },
         { "Dark Mode", 5, true, false },

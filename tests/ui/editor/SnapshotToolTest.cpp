@@ -251,6 +251,8 @@ TEST (SnapshotTool, DrawsThePanelsOverTheWindow)
         juce::StringArray options;
         juce::uint32 background;
         int width;
+        /** Where the panel's background is looked for; -1: where row A's selector was. */
+        int probeX = -1;
     };
     const Case cases[] = {
         { { "--panel", "export" }, 0xFFDCD9D5, 739 },
@@ -258,6 +260,9 @@ TEST (SnapshotTool, DrawsThePanelsOverTheWindow)
         { { "--panel", "update", "--dark", "--zoom", "2" }, 0xFF1A1A1A, 1478 },
         { { "--panel", "abx", "--abx-trial", "5" }, 0xFFDCD9D5, 739 },
         { { "--panel", "abx", "--abx-trial", "done", "--dark" }, 0xFF1A1A1A, 739 },
+        // Its letter buttons stand where the selectors were: it is looked at beside them.
+        { { "--panel", "ratings" }, 0xFFDCD9D5, 739, 10 },
+        { { "--panel", "reveal", "--dark" }, 0xFF1A1A1A, 739 },
     };
     for (const auto& c : cases)
     {
@@ -267,7 +272,7 @@ TEST (SnapshotTool, DrawsThePanelsOverTheWindow)
         EXPECT_EQ (run.image.getWidth(), c.width);
         // The panel covers the lanes: where row A's selector was, the panel's background.
         const auto s = (float) c.width / 1478.0f;
-        const auto x = (int) (87 * s) + 2;
+        const auto x = c.probeX >= 0 ? c.probeX : (int) (87 * s) + 2;
         const auto y = (int) (199 * s) + (int) (58 * s) - 2;
         EXPECT_EQ (run.image.getPixelAt (x, y).getARGB(), c.background) << c.options.joinIntoString (" ");
         // Its frame runs round the edge.

@@ -1,0 +1,117 @@
+#include "engine/ResultsWriter.h"
+
+#include "blind/RowMapping.h"
+#include "update/UpdateCheck.h"
+
+#include <cmath>
+
+ResultsLog::Context ResultsWriter::contextOf (const Session& session, std::vector<juce::File>& files)
+{
+    ResultsLog::Context context;
+    context.date = juce::Time::getCurrentTime();
+    context.version = UpdateCheck::installedVersion();
+    context.sampleRate = session.hostSampleRate;
+    const auto master = (double) session.masterGain.load();
+    files.clear();
+    for (int row = 0; row < Session::numSlots; ++row)
+    {
+        const auto slotIndex = RowMapping::slotForRow (session.blindOrder, row);
+        if (slotIndex < 0 || slotIndex >= Session::numSlots || ! session.slots[(size_t) slotIndex].loaded)
+            continue;
+        const auto& slot = session.slots[(size_t) slotIndex];
+        ResultsLog::Track track;
+        track.letter = (char) ('A' + row);
+        track.name = slot.fileName;
+        track.bytes = std::max<juce::int64> (0, slot.sourceFileSize);
+        const auto& audio = slot.fileRateAudio();
+        const auto rate = slot.sourceSampleRate > 0.0 ? slot.sourceSampleRate : session.hostSampleRate;
+        track.seconds = rate > 0.0 ? (double) audio.getNumSamples() / rate : 0.0;
+        track.lufs = slot.lufs.load();
+        // The gain heard: the track's match gain and the level, 0 dB without the match.
+        const auto gain = (double) session.trackGains[(size_t) slotIndex].load() * master;
+        track.matchGainDb = gain > 0.0 ? 20.0 * std::log10 (gain) : -200.0;
+        context.tracks.push_back (track);
+        files.push_back (slot.sourceFile);
+    }
+    context.matchOn = session.matchActive.load();
+    if (context.matchOn)
+        for (const auto& track : context.tracks)
+            if (track.lufs > quillane::noValue && track.matchGainDb > -200.0)
+            {
+                // Every matched track is heard at this loudness.
+                context.targetLufs = track.lufs + track.matchGainDb;
+                break;
+            }
+    if (const auto loop = session.getLoop(); loop.isSet() && session.hostSampleRate > 0.0)
+        context.loop = std::make_pair ((double) loop.start / session.hostSampleRate,
+                                       (double) loop.end / session.hostSampleRate);
+    return context;
+}
+
+juce::String ResultsWriter::fileNameFor (const juce::String& test, juce::Time ended)
+{
+    return "Quillane " + test + " " + ended.formatted ("%Y-%m-%d %H-%M-%S") + ".txt";
+}
+
+ResultsWriter::ResultsWriter (ResultsLog::Context contextToWrite, std::vector<juce::File> filesToHash,
+                              MakeText textMaker, juce::File destination, juce::String testName)
+    : juce::Thread ("QEL Results"), context (std::move (contextToWrite)), files (std::move (filesToHash)),
+      makeText (std::move (textMaker)), folder (std::move (destination)), test (std::move (testName))
+{
+    startThread();
+}
+
+ResultsWriter::~ResultsWriter()
+{
+    // Hashing is not interrupted: a log is either written whole or not begun.
+    stopThread (-1);
+}
+
+juce::File ResultsWriter::getWritten() const
+{
+    jassert (isFinished());
+    return written;
+}
+
+juce::String ResultsWriter::getWhyNot() const
+{
+    jassert (isFinished());
+    return whyNot;
+}
+
+void ResultsWriter::finish (const juce::File& file, const juce::String& reason)
+{
+    written = file;
+    whyNot = reason;
+    finished = true;
+}
+
+void ResultsWriter::run()
+{
+    for (size_t i = 0; i < context.tracks.size() && i < files.size(); ++i)
+    {
+        if (threadShouldExit())
+            return finish ({}, "stopped");
+        context.tracks[i].sha256 = ResultsLog::sha256OfFile (files[i]);
+    }
+    const auto text = makeText (context);
+
+    if (! folder.isDirectory() && ! folder.createDirectory())
+        return finish ({}, "the folder " + folder.getFullPathName() + " cannot be made");
+    auto target = folder.getChildFile (fileNameFor (test, context.date));
+    if (target.exists())
+        target = target.getNonexistentSibling (false);
+
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out (temporary.getFile());
+        if (! out.openedOk() || ! out.write (text.data(), text.size()))
+            return finish ({}, target.getFileName() + " cannot be written: " + out.getStatus().getErrorMessage());
+        out.flush();
+        if (out.getStatus().failed())
+            return finish ({}, target.getFileName() + " cannot be written: " + out.getStatus().getErrorMessage());
+    }
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return finish ({}, target.getFileName() + " cannot be put in place");
+    finish (target, {});
+}

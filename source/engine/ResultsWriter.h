@@ -1,0 +1,61 @@
+#pragma once
+
+#include "engine/Session.h"
+#include "listening/ResultsLog.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+/** Writes the results file of a finished listening test. The files' SHA-256
+    (a long track takes a while) is taken on the writer's own thread, "QEL
+    Results", never on the thread that asked; the log then goes into a folder
+    through a hidden temporary file renamed into place, so no half-written
+    log is ever seen under its name. The name is the test and the time it
+    ended, nothing of the tracks. The owner polls isFinished; destroying the
+    writer waits for its thread. */
+class ResultsWriter : private juce::Thread
+{
+public:
+    /** The log from a context whose tracks carry their hashes. */
+    using MakeText = std::function<std::string (const ResultsLog::Context&)>;
+
+    /** The session as it is now: date, version, host rate, the loaded tracks
+        by row letter (name, size, length, loudness, the gain heard), the
+        match and the loop region; the hashes are left to the writer.
+        files[i] is the file of context.tracks[i]. Control thread. */
+    static ResultsLog::Context contextOf (const Session& session, std::vector<juce::File>& files);
+
+    /** "Quillane ratings 2026-12-13 08-15-30.txt" for a test ended then. */
+    static juce::String fileNameFor (const juce::String& test, juce::Time ended);
+
+    /** Starts at once. */
+    ResultsWriter (ResultsLog::Context context, std::vector<juce::File> files, MakeText makeText,
+                   juce::File folder, juce::String test);
+    ~ResultsWriter() override;
+
+    bool isFinished() const { return finished.load(); }
+    /** Once finished: the log written, or none and whyNot. */
+    juce::File getWritten() const;
+    juce::String getWhyNot() const;
+
+private:
+    void run() override;
+    void finish (const juce::File& file, const juce::String& reason);
+
+    ResultsLog::Context context;
+    const std::vector<juce::File> files;
+    const MakeText makeText;
+    const juce::File folder;
+    const juce::String test;
+
+    juce::File written;
+    juce::String whyNot;
+    /** Published after written and whyNot. */
+    std::atomic<bool> finished { false };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ResultsWriter)
+};
