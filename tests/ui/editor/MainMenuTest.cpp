@@ -176,14 +176,15 @@ TEST_F (MainMenu, ItemsFollowTheProcessorsState)
     auto changed = expected;
     changed[2].enabled = true;
     changed[4].enabled = true;
-    changed[6].enabled = true;
-    changed[5].ticked = false;
-    changed[7].text = "Light Mode";
-    changed[8].ticked = true;
-    changed[9].ticked = false;
-    changed[12].ticked = false;
-    changed[13].ticked = true;
-    changed[16].text = "Update Available";
+    changed[5].enabled = true;
+    changed[7].enabled = true;
+    changed[6].ticked = false;
+    changed[8].text = "Light Mode";
+    changed[9].ticked = true;
+    changed[10].ticked = false;
+    changed[13].ticked = false;
+    changed[14].ticked = true;
+    changed[17].text = "Update Available";
     EXPECT_EQ (entriesOf (e.buildMainMenu()), changed);
 }
 
@@ -337,13 +338,13 @@ TEST_F (MainMenu, AMouseClickOnAnItemChoosesIt)
     const auto window = openMenu (e);
     ASSERT_NE (window, nullptr) << "the menu did not open";
     const auto openedAt = juce::Time::getMillisecondCounter();
-    // Items stack from the top in menu order; "Hide Waveforms" is the tenth.
+    // Items stack from the top in menu order; "Hide Waveforms" is the eleventh.
     juce::Array<juce::Component*> items;
     for (auto* child : window->getChildren())
         if (child->isVisible())
             items.add (child);
-    ASSERT_EQ (items.size(), 12);
-    auto* item = items[9];
+    ASSERT_EQ (items.size(), 13);
+    auto* item = items[10];
     const auto centre = window->getLocalPoint (item, item->getLocalBounds().getCentre());
 
     // The pointer comes to the item as a hand moves it. A menu ignores a
