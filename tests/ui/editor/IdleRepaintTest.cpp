@@ -50,7 +50,9 @@ TEST (IdleRepaint, AnIdleWindowRepaintsNoLaneAndPlayingOnlyTheLinesBand)
     auto& e = h.openEditor();
     gui::clickCentre (e.blindButton);
     ASSERT_EQ (e.lanes.size(), 10u);
-    auto& lane = *e.lanes[4];
+    h.tick();
+    // A row the shuffle did not leave selected, so that a click on it changes what it shows.
+    auto& lane = *e.lanes[e.lanes[4]->selected ? 5 : 4];
     PaintProbe probe;
     lane.addAndMakeVisible (probe);
     probe.setBounds (lane.getLocalBounds());
