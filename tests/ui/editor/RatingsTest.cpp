@@ -74,7 +74,9 @@ TEST (Ratings, GradedWhileSwitchingFollowTheirTracksThroughAShuffleAndRevealWrit
 
     // Offered only in blind mode.
     const auto rateEnabled = [&e] {
-        for (juce::PopupMenu::MenuItemIterator it (e.buildMainMenu()); it.next();)
+        // The iterator holds a reference: the menu must outlive it.
+        const auto menu = e.buildMainMenu();
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
             if (it.getItem().itemID == QuillaneAudioProcessorEditor::rateItemId)
                 return it.getItem().isEnabled;
         return false;
