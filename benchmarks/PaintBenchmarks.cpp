@@ -79,12 +79,30 @@ double processCpuSeconds()
 }
 
 /** Runs the message loop, as an application does, for a wall-clock time:
-    it sleeps until a message comes, the editor's timer at least every 33 ms. */
+    it sleeps until a message comes. */
 void runMessageLoopFor (std::chrono::milliseconds wall)
 {
     const auto end = std::chrono::steady_clock::now() + wall;
     while (std::chrono::steady_clock::now() < end)
         juce::detail::dispatchNextMessageOnSystemQueue (false);
+}
+
+/** The process's share of a core while the message loop runs for a few
+    seconds with nothing to do, as the counter "cpu_percent". */
+void measureIdleShare (benchmark::State& state)
+{
+    constexpr auto idleWindow = std::chrono::milliseconds (5000);
+    double share = 0.0;
+    for (auto _ : state)
+    {
+        const auto cpuBefore = processCpuSeconds();
+        const auto wallBefore = std::chrono::steady_clock::now();
+        runMessageLoopFor (idleWindow);
+        const auto wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wallBefore).count();
+        share = (processCpuSeconds() - cpuBefore) / wall;
+        state.SetIterationTime (wall);
+    }
+    state.counters["cpu_percent"] = 100.0 * share;
 }
 
 // Ten lanes of waveforms in blind mode, shown, nothing playing, nothing moving.
@@ -102,22 +120,31 @@ void idleEditorWithTenLanes (benchmark::State& state)
     editor->setVisible (true);
     runMessageLoopFor (std::chrono::milliseconds (500)); // mapped, first paints done
 
-    constexpr auto window = std::chrono::milliseconds (3000);
-    double share = 0.0;
-    for (auto _ : state)
-    {
-        const auto cpuBefore = processCpuSeconds();
-        const auto wallBefore = std::chrono::steady_clock::now();
-        runMessageLoopFor (window);
-        const auto wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wallBefore).count();
-        share = (processCpuSeconds() - cpuBefore) / wall;
-        state.SetIterationTime (wall);
-    }
-    state.counters["cpu_percent"] = 100.0 * share;
+    measureIdleShare (state);
     state.counters["lanes"] = (double) editor->lanes.size();
     processor.editorBeingDeleted (editor.get());
 }
 BENCHMARK (idleEditorWithTenLanes)->Iterations (1)->UseManualTime()->Unit (benchmark::kMillisecond);
+
+/** The floor under the figure above: an empty JUCE window of the same size.
+    JUCE's X11 peer wakes the message thread at the display's refresh rate
+    (100 Hz where the display reports none, as Xvfb does) whatever the window
+    shows, so the editor's own idle cost is the difference of the two. */
+void idleEmptyJuceWindow (benchmark::State& state)
+{
+    struct Empty : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
+    } window;
+    window.setOpaque (true);
+    window.setBounds (20, 20, 1000, 740);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    runMessageLoopFor (std::chrono::milliseconds (500));
+
+    measureIdleShare (state);
+}
+BENCHMARK (idleEmptyJuceWindow)->Iterations (1)->UseManualTime()->Unit (benchmark::kMillisecond);
 } // namespace
 
 namespace
