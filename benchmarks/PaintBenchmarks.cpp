@@ -137,7 +137,7 @@ void idleEmptyJuceWindow (benchmark::State& state)
         void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
     } window;
     window.setOpaque (true);
-    window.setBounds (20, 20, 1000, 740);
+    window.setBounds (20, 20, 740, 550); // the ten-lane editor at zoom 1
     window.addToDesktop (0);
     window.setVisible (true);
     runMessageLoopFor (std::chrono::milliseconds (500));
