@@ -280,17 +280,7 @@ bool Session::play()
     if (countLoadedSlots() == 0)
         return false;
 
-    if (cueSet.load())
-        playPosition = cuePosition.load();
-    else if (playFromStart)
-        playPosition = 0;
-    else
-        playPosition = stopPosition.load();
-    // With a loop, a start outside it starts at its start: the excerpt is
-    // what is being compared.
-    const auto region = loop.current();
-    if (region.isSet() && (playPosition.load() < region.start || playPosition.load() >= region.end))
-        playPosition = region.start;
+    playPosition = playStartPosition();
 
     // With nothing loaded selected, the lowest loaded track plays.
     const auto selected = selectedSlot.load();
@@ -311,10 +301,21 @@ void Session::stop()
         cueSet = true;
     }
     playing = false;
-    // Play will start from the cue or from 0: the line goes there now. After
+    // The line goes where Play will start, the loop's start included. After
     // playing is false, so a block still rendering cannot move it back.
     if (playFromStart && ! cueSet.load())
-        playPosition = 0;
+        playPosition = playStartPosition();
+}
+
+juce::int64 Session::playStartPosition() const
+{
+    auto position = cueSet.load() ? cuePosition.load() : playFromStart ? 0 : stopPosition.load();
+    // With a loop, a start outside it starts at its start: the excerpt is
+    // what is being compared.
+    const auto region = loop.current();
+    if (region.isSet() && (position < region.start || position >= region.end))
+        position = region.start;
+    return position;
 }
 
 void Session::returnToStart()

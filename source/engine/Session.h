@@ -87,6 +87,9 @@ public:
     juce::int64 getTimelineLengthSamples() const;
     /** The lowest loaded slot, or -1 with none. Control thread. */
     int lowestLoadedSlot() const;
+    /** Where Play starts now: the cue, 0 or where playback stopped, moved to
+        the loop's start when it lies outside the loop. Control thread. */
+    juce::int64 playStartPosition() const;
 
     //==============================================================================
     // Loading. Control thread.

@@ -165,6 +165,29 @@ TEST (Loop, WithoutARegionPlaybackEndsAsBeforeAndTheRegionFollowsTheTracks)
     EXPECT_FALSE (h.session.getLoop().isSet());
 }
 
+// After Stop the line shows where Play will start: with a loop, at its start.
+TEST (Loop, StopLeavesTheLineWherePlayWillStart)
+{
+    SessionHarness h (rate);
+    h.loadTrack (0, ramp (48000), rate);
+    h.session.setLoop (10000, 20000);
+    ASSERT_TRUE (h.session.playFromStart);
+    ASSERT_TRUE (h.session.play());
+    h.render (3000);
+    h.session.stop();
+    EXPECT_EQ (h.session.playPosition.load(), 10000);
+    ASSERT_TRUE (h.session.play());
+    EXPECT_EQ (h.session.playPosition.load(), 10000);
+
+    // Without a loop, from the start as before.
+    h.session.stop();
+    h.session.clearLoop();
+    ASSERT_TRUE (h.session.play());
+    h.render (3000);
+    h.session.stop();
+    EXPECT_EQ (h.session.playPosition.load(), 0);
+}
+
 TEST (Loop, TheWrapAllocatesNothingAndTakesNoLock)
 {
     SessionHarness h (rate);
