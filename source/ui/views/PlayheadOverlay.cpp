@@ -49,10 +49,16 @@ void PlayheadOverlay::mouseDrag (const juce::MouseEvent& e) { seekTo (e.x); }
 
 PlayheadOverlay::Line PlayheadOverlay::lineNow() const { return { currentX(), topY(), bottomY() }; }
 
+juce::Rectangle<int> PlayheadOverlay::area (const Line& line)
+{
+    return line.x < 0 ? juce::Rectangle<int>() : juce::Rectangle<int> (line.x - 2, line.top, lineWidth + 2,
+                                                                         juce::jmax (0, line.bottom - line.top));
+}
+
 void PlayheadOverlay::repaintLine (const Line& line)
 {
     if (line.x >= 0)
-        repaint (line.x - 2, line.top, lineWidth + 2, juce::jmax (0, line.bottom - line.top));
+        repaint (area (line));
 }
 
 void PlayheadOverlay::refresh()
@@ -67,16 +73,22 @@ void PlayheadOverlay::refresh()
 
 void PlayheadOverlay::paint (juce::Graphics& g)
 {
-    // The line may have moved since refresh asked for this paint: what is
-    // drawn is what the next refresh clears.
-    shown = lineNow();
-    if (shown.x < 0)
+    // The line may have moved since refresh asked for this paint. A paint
+    // asked for by something else (a button's flash) covers only part of the
+    // old and new lines: the rest of the old one is still on screen, so the
+    // next refresh must still clear it.
+    const auto now = lineNow();
+    const auto clip = g.getClipBounds();
+    const auto covers = [&clip] (const Line& line) { return line.x < 0 || clip.contains (area (line)); };
+    if (covers (shown) && covers (now))
+        shown = now;
+    if (now.x < 0)
         return;
     if (const auto loop = getLoopX ? getLoopX() : juce::Range<int>(); ! loop.isEmpty())
     {
         g.setColour ((*qelCurrentTheme)[14].withAlpha (0.15f));
-        g.fillRect (loop.getStart(), shown.top, loop.getLength(), juce::jmax (0, shown.bottom - shown.top));
+        g.fillRect (loop.getStart(), now.top, loop.getLength(), juce::jmax (0, now.bottom - now.top));
     }
     g.setColour ((*qelCurrentTheme)[14]);
-    g.fillRect (shown.x - 1, shown.top, lineWidth, juce::jmax (0, shown.bottom - shown.top));
+    g.fillRect (now.x - 1, now.top, lineWidth, juce::jmax (0, now.bottom - now.top));
 }

@@ -57,6 +57,8 @@ private:
         bool operator== (const Line& o) const { return x == o.x && top == o.top && bottom == o.bottom; }
     };
     Line lineNow() const;
+    /** The pixels a line's paint touches; empty for no line. */
+    static juce::Rectangle<int> area (const Line&);
     void repaintLine (const Line&);
     /** The line last drawn or asked to be drawn. */
     Line shown;

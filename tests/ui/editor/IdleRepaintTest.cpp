@@ -1,43 +1,4 @@
-#include "EditorHarness.h"
-
-namespace
-{
-/** A see-through child over a whole lane: painted whenever any part of the
-    lane is, with the part that was asked for. */
-struct PaintProbe : juce::Component
-{
-    PaintProbe() { setInterceptsMouseClicks (false, false); }
-    void paint (juce::Graphics& g) override
-    {
-        ++paints;
-        widest = juce::jmax (widest, g.getClipBounds().getWidth());
-    }
-    int paints = 0;
-    int widest = 0;
-};
-
-/** A probe of its own in a corner of the window, away from the lanes. */
-struct Sentinel
-{
-    explicit Sentinel (juce::Component& window)
-    {
-        window.addAndMakeVisible (probe);
-        probe.setBounds (0, 0, 4, 4);
-    }
-    PaintProbe probe;
-};
-
-/** The window's timer, one tick, and the paints it asked for: the window
-    paints every region waiting in one pass, so once the sentinel's is
-    painted, so is any other asked for before it. */
-void tickAndPaint (EditorHarness& h, Sentinel& sentinel)
-{
-    h.tick();
-    const auto before = sentinel.probe.paints;
-    sentinel.probe.repaint();
-    ASSERT_TRUE (gui::pumpUntil ([&] { return sentinel.probe.paints > before; }));
-}
-} // namespace
+#include "PaintProbe.h"
 
 // The window used to repaint itself whole on every 33 ms tick, a few percent
 // of a core with nothing changing.
@@ -56,7 +17,7 @@ TEST (IdleRepaint, AnIdleWindowRepaintsNoLaneAndPlayingOnlyTheLinesBand)
     PaintProbe probe;
     lane.addAndMakeVisible (probe);
     probe.setBounds (lane.getLocalBounds());
-    Sentinel sentinel (e);
+    PaintSentinel sentinel (e);
     // A pointer left resting on a name by an earlier test would show that
     // name in the info line, which lies over the lower lanes.
     gui::movePointerTo (e, { -15, -15 });

@@ -1,4 +1,4 @@
-#include "EditorHarness.h"
+#include "PaintProbe.h"
 
 namespace
 {
@@ -138,4 +138,35 @@ TEST (Playhead, WithNothingLoadedThereIsNoLineAndTheOverlayTakesNoClick)
     gui::click (e, { e.waveAreaX - 2, e.lanes[0]->getBounds().getCentreY() });
     EXPECT_GT (e.lanes[0]->flashTicks, 0);
     EXPECT_EQ (h.processor.session.cueSet.load(), false);
+}
+
+// A paint asked for by another part of the window, the stop button's, used to
+// count as the line's own: after a double-click on Stop sent the line back to
+// the start, its old pixels over the lanes stayed on screen.
+TEST (Playhead, ADoubleClickOnStopLeavesNoOldLineOnScreen)
+{
+    EditorHarness h;
+    h.loadTrack (0, 2.0);
+    h.loadTrack (1, 2.0);
+    auto& e = h.openEditor();
+    PaintSentinel sentinel (e);
+    ASSERT_TRUE (h.processor.session.play());
+    h.render (48000);
+    tickAndPaint (h, sentinel);
+    const auto oldX = e.playheadOverlay.getPlayheadX();
+    ASSERT_EQ (oldX, e.waveAreaX + e.waveAreaWidth / 2);
+
+    auto& lane = *e.lanes[0];
+    PaintProbe oldLine;
+    lane.addAndMakeVisible (oldLine);
+    oldLine.setBounds (oldX - lane.getX() - 1, 0, 2, lane.getHeight());
+    ASSERT_TRUE (sentinel.flush());
+    oldLine.paints = 0;
+
+    gui::doubleClick (e.stopButton, e.stopButton.getLocalBounds().getCentre());
+    // The button's own paint first, then the window's tick.
+    ASSERT_TRUE (sentinel.flush());
+    tickAndPaint (h, sentinel);
+    EXPECT_EQ (e.playheadOverlay.getPlayheadX(), e.waveAreaX);
+    EXPECT_GT (oldLine.paints, 0) << "the old line's pixels were never painted over";
 }
