@@ -1,4 +1,5 @@
 #include "SnapshotOptions.h"
+#include "WindowAnnotations.h"
 
 #include "plugin/PluginProcessor.h"
 #include "ui/editor/PluginEditor.h"
@@ -278,6 +279,8 @@ private:
         place (*editor);
         for (auto* menu : menus)
             place (*menu);
+        if (options.annotate)
+            WindowAnnotations::draw (g, WindowAnnotations::of (*editor), options.zoom);
         return image;
     }
 

@@ -9,7 +9,7 @@ const char* SnapshotOptions::usage()
            "                         [--playhead SECONDS] [--loop START END] [--panel export|decode|update|abx|ratings|reveal]\n"
            "                         [--decode-file FILE] [--menu] [--clear ROW] [--refused FILE]\n"
            "                         [--hover ROW] [--save-state FILE] [--restore-state FILE] [--loading FILE]\n"
-           "                         [--abx-trial N|done] [--abx-score] [AUDIO FILE...]\n"
+           "                         [--abx-trial N|done] [--abx-score] [--annotate] [AUDIO FILE...]\n"
            "  Loads the audio files into rows A, B, C ... (at most ten), applies the options,\n"
            "  lets the window's timer run a few ticks and writes the window as a PNG file.\n"
            "  ROW is a letter A-J or a row number 0-9.\n"
@@ -35,7 +35,9 @@ const char* SnapshotOptions::usage()
            "  answered, and --abx-trial done shows the finished run (its results file goes\n"
            "  to a temporary folder, removed at exit); --abx-score shows the running score.\n"
            "  --loading loads FILE into the next free row and takes the picture while it loads,\n"
-           "  its progress held at 40% (the bar, the name and the \"x\" that cancels it).\n";
+           "  its progress held at 40% (the bar, the name and the \"x\" that cancels it).\n"
+           "  --annotate draws the user's guide's numbered marks on the window's pieces\n"
+           "  (it needs a file in row A).\n";
 }
 
 namespace
@@ -139,6 +141,8 @@ std::optional<SnapshotOptions> SnapshotOptions::parse (const juce::StringArray& 
             options.abxShowScore = true;
         else if (arg == "--menu")
             options.menu = true;
+        else if (arg == "--annotate")
+            options.annotate = true;
         else if (arg == "--dark")
             options.dark = true;
         else if (arg == "--blind")
@@ -239,6 +243,11 @@ std::optional<SnapshotOptions> SnapshotOptions::parse (const juce::StringArray& 
     if (options.match && options.audioFiles.size() < 2)
     {
         error = "--match and --status need at least two audio files";
+        return std::nullopt;
+    }
+    if (options.annotate && (options.audioFiles.isEmpty() || options.panel.isNotEmpty() || options.menu))
+    {
+        error = "--annotate needs a file in row A, and no panel or menu";
         return std::nullopt;
     }
     return options;

@@ -44,6 +44,8 @@ struct SnapshotOptions
     bool abxShowScore = false;
     /** With the decoding panel: the file whose stored name it shows. */
     juce::File decodeFile;
+    /** The user's guide's numbered marks drawn over the window's pieces. */
+    bool annotate = false;
     /** The main menu open, drawn over the window. */
     bool menu = false;
     /** The host's state written here when the picture is taken. */

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <utility>
+#include <vector>
+
 namespace
 {
 struct SnapshotRun
@@ -238,6 +241,63 @@ TEST (SnapshotTool, MatchStatusCountFieldAndPlayheadShowInThePicture)
     EXPECT_EQ (bad ({ "--loop", "1.5", "0.5", tracks.paths[0] }), 2);
     EXPECT_EQ (bad ({ "--loop", "1" }), 2);
     EXPECT_FALSE (out.exists());
+}
+
+// The user's guide's picture: one whole, separate disc per mark, so none is
+// cut off by the window's edge or hides another, and nothing else changed.
+TEST (SnapshotTool, AnnotateDrawsSixteenWholeSeparateMarks)
+{
+    Tracks tracks;
+    const juce::StringArray window { "--loop", "0.5", "1.5", "--playhead", "1" };
+    const auto plain = tracks.snapshot (window, "plain.png");
+    auto options = window;
+    options.add ("--annotate");
+    const auto marked = tracks.snapshot (options, "marked.png");
+    ASSERT_EQ (marked.exitCode, 0) << marked.output;
+    ASSERT_EQ (marked.image.getBounds(), plain.image.getBounds());
+
+    const auto w = plain.image.getWidth(), h = plain.image.getHeight();
+    std::vector<bool> changed ((size_t) (w * h)), seen ((size_t) (w * h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            changed[(size_t) (y * w + x)] = marked.image.getPixelAt (x, y) != plain.image.getPixelAt (x, y);
+
+    std::vector<juce::Rectangle<int>> discs;
+    for (int start = 0; start < w * h; ++start)
+    {
+        if (! changed[(size_t) start] || seen[(size_t) start])
+            continue;
+        juce::Rectangle<int> extent (start % w, start / w, 1, 1);
+        std::vector<int> todo { start };
+        seen[(size_t) start] = true;
+        while (! todo.empty())
+        {
+            const auto i = todo.back();
+            todo.pop_back();
+            const auto x = i % w, y = i / w;
+            extent = extent.getUnion ({ x, y, 1, 1 });
+            for (const auto& [dx, dy] : { std::pair (1, 0), std::pair (-1, 0), std::pair (0, 1), std::pair (0, -1) })
+                if (const auto nx = x + dx, ny = y + dy; nx >= 0 && ny >= 0 && nx < w && ny < h)
+                    if (const auto j = ny * w + nx; changed[(size_t) j] && ! seen[(size_t) j])
+                    {
+                        seen[(size_t) j] = true;
+                        todo.push_back (j);
+                    }
+        }
+        discs.push_back (extent);
+    }
+    ASSERT_EQ (discs.size(), 16u);
+    for (const auto& disc : discs)
+    {
+        EXPECT_GE (disc.getWidth(), 16) << disc.toString();
+        EXPECT_GE (disc.getHeight(), 16) << disc.toString();
+        EXPECT_LE (disc.getWidth(), 19) << disc.toString();
+    }
+
+    // The marks need a window to mark.
+    const auto bad = [&] (const juce::StringArray& args) { return runSnapshot (tracks.temp.file ("bad.png"), args).exitCode; };
+    EXPECT_EQ (bad ({ "--annotate" }), 2);
+    EXPECT_EQ (bad ({ "--annotate", "--panel", "export", tracks.paths[0] }), 2);
 }
 
 TEST (SnapshotTool, DrawsThePanelsOverTheWindow)
