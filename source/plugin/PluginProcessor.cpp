@@ -308,3 +308,9 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new QuillaneAudioProcessor();
 }
+
+juce::File QuillaneAudioProcessor::lastExportFolderToStartIn() const
+{
+    const auto folder = juce::File::isAbsolutePath (lastExportFolder) ? juce::File (lastExportFolder) : juce::File();
+    return folder.isDirectory() ? folder : juce::File();
+}

@@ -99,6 +99,9 @@ public:
     bool savedNullMode = false;
     /** Where the last export went: the export's folder dialog starts there. */
     juce::String lastExportFolder;
+    /** That folder while it still exists, for a dialog to start in; none
+        otherwise. Message thread. */
+    juce::File lastExportFolderToStartIn() const;
     /** Where listening tests' results files go; empty for the default. */
     juce::String resultsFolder;
     /** resultsFolder, or "Quillane Results" in the user's documents. */

@@ -77,7 +77,9 @@ void DecodePanel::mouseDown (const juce::MouseEvent& e)
 
 void DecodePanel::chooseFile()
 {
-    PanelFileChooser::launch (chooser, *this, "Select an exported file", "*.wav", juce::File(),
+    // The files to read back are usually the ones just exported.
+    PanelFileChooser::launch (chooser, *this, "Select an exported file", "*.wav",
+                              audioProcessor.lastExportFolderToStartIn(),
                               juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                               [this] (const juce::File& file) { decodeFile (file); });
 }

@@ -121,10 +121,7 @@ void ExportPanel::refreshColours()
 
 void ExportPanel::doExport()
 {
-    const juce::File last (audioProcessor.lastExportFolder);
-    PanelFileChooser::launch (chooser, *this, "Choose export folder", {},
-                              juce::File::isAbsolutePath (audioProcessor.lastExportFolder) && last.isDirectory() ? last
-                                                                                                            : juce::File(),
+    PanelFileChooser::launch (chooser, *this, "Choose export folder", {}, audioProcessor.lastExportFolderToStartIn(),
                               juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
                               [this] (const juce::File& folder) { exportToFolder (folder); });
 }

@@ -17,7 +17,8 @@ protected:
         editor->handleMainMenuResult (QuillaneAudioProcessorEditor::revealItemId);
         ASSERT_TRUE (panel().isVisible());
         PanelFileChooser::answerForTests = [this] (const juce::String& title, const juce::String& pattern, int flags,
-                                                   const juce::File&) {
+                                                   const juce::File& startIn) {
+            chooserStarts.add (startIn);
             chooserTitles.add (title);
             chooserPatterns.add (pattern);
             EXPECT_EQ (flags, juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles);
@@ -50,6 +51,7 @@ protected:
     QuillaneAudioProcessorEditor* editor = nullptr;
     juce::File chosen;
     juce::StringArray chooserTitles, chooserPatterns;
+    juce::Array<juce::File> chooserStarts;
 };
 } // namespace
 
@@ -102,6 +104,21 @@ TEST_F (DecodePanelTest, AClickOnTheIdleRowPicksAFile)
     gui::click (panel(), { 5, 5 });
     gui::drainMessages();
     EXPECT_EQ (chooserTitles.size(), 2);
+}
+
+// The files to read back are usually the last export's: the dialog used to
+// open in the working folder.
+TEST_F (DecodePanelTest, TheDialogStartsInTheLastExportFolderWhileItExists)
+{
+    const auto folder = h.temp.file ("exports");
+    ASSERT_TRUE (folder.createDirectory());
+    h.processor.lastExportFolder = folder.getFullPathName();
+    gui::click (panel(), panel().dropZone.getCentre());
+    gui::drainMessages();
+    ASSERT_TRUE (folder.deleteRecursively());
+    gui::click (panel(), panel().dropZone.getCentre());
+    gui::drainMessages();
+    EXPECT_EQ (chooserStarts, juce::Array<juce::File> ({ folder, juce::File() }));
 }
 
 TEST_F (DecodePanelTest, FilesWithoutAStoredNameSayNoneWasFound)
