@@ -31,8 +31,11 @@ shot() {
   echo "guide-images: $name.png"
 }
 
-shot window-matched --match --show-waveforms --select B "${tracks[@]}"
-shot window-matched-dark --dark --match --show-waveforms --select B "${tracks[@]}"
+shot window-matched --match --select B "${tracks[@]}"
+shot window-matched-dark --dark --match --select B "${tracks[@]}"
+# The pieces numbered as the guide lists them; unmatched, so the rows show
+# their loudness (the read-out's place is marked where a match shows it).
+shot window-annotated --annotate --loop 5 12 --playhead 8 --select B "${tracks[@]}"
 shot window-empty
 shot window-blind --blind --match "${tracks[@]}"
 shot menu --menu "${tracks[@]}"
@@ -53,6 +56,7 @@ shot reveal --panel reveal "${tracks[@]}"
 shot decode --panel decode --decode-file "$work/blind/Song_A.wav"
 
 # A project saved, one file moved away, the project opened again.
-shot saved --save-state "$work/state.xml" "${tracks[@]}"
+xvfb-run -a -s "-screen 0 1920x1200x24" "$snapshot" --out "$work/saved.png" --save-state "$work/state.xml" \
+  "${tracks[@]}" >/dev/null
 mv "$work/Song mix v1.wav" "$work/moved.wav"
 shot restored-missing --restore-state "$work/state.xml"
