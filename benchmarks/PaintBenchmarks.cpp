@@ -3,6 +3,7 @@
 // window on screen, its timer running, as the share of a core the process
 // uses over a few seconds of wall time. Run under an X server (xvfb-run),
 // like the GUI tests: build/benchmarks/quillane_paint_benchmarks
+#include "../tests/support/WindowedApplication.h"
 #include "audiofile/WaveformPeaks.h"
 #include "plugin/PluginProcessor.h"
 #include "ui/editor/PluginEditor.h"
@@ -149,24 +150,8 @@ BENCHMARK (idleEmptyJuceWindow)->Iterations (1)->UseManualTime()->Unit (benchmar
 
 namespace
 {
-/** A window on screen needs JUCE running as an application: only then does it
-    set up its X11 handling, as the GUI tests' main does. */
-class BenchmarkApplication : public juce::JUCEApplicationBase
-{
-public:
-    const juce::String getApplicationName() override { return "Quillane benchmarks"; }
-    const juce::String getApplicationVersion() override { return "1.0"; }
-    bool moreThanOneInstanceAllowed() override { return true; }
-    void initialise (const juce::String&) override {}
-    void shutdown() override {}
-    void anotherInstanceStarted (const juce::String&) override {}
-    void systemRequestedQuit() override {}
-    void suspended() override {}
-    void resumed() override {}
-    void unhandledException (const std::exception*, const juce::String&, int) override {}
-};
-
-juce::JUCEApplicationBase* createBenchmarkApplication() { return new BenchmarkApplication(); }
+// A window on screen needs JUCE running as an application, as in the GUI tests.
+juce::JUCEApplicationBase* createBenchmarkApplication() { return new WindowedApplication ("Quillane benchmarks"); }
 } // namespace
 
 int main (int argc, char** argv)

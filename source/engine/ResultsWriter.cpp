@@ -5,7 +5,8 @@
 
 #include <cmath>
 
-ResultsLog::Context ResultsWriter::contextOf (const Session& session, std::vector<juce::File>& files)
+ResultsLog::Context ResultsWriter::contextOf (const Session& session, const std::vector<Lettered>& tracks,
+                                              std::vector<juce::File>& files)
 {
     ResultsLog::Context context;
     context.date = juce::Time::getCurrentTime();
@@ -13,14 +14,13 @@ ResultsLog::Context ResultsWriter::contextOf (const Session& session, std::vecto
     context.sampleRate = session.hostSampleRate;
     const auto master = (double) session.masterGain.load();
     files.clear();
-    for (int row = 0; row < Session::numSlots; ++row)
+    for (const auto& [letter, slotIndex] : tracks)
     {
-        const auto slotIndex = RowMapping::slotForRow (session.blindOrder, row);
         if (slotIndex < 0 || slotIndex >= Session::numSlots || ! session.slots[(size_t) slotIndex].loaded)
             continue;
         const auto& slot = session.slots[(size_t) slotIndex];
         ResultsLog::Track track;
-        track.letter = (char) ('A' + row);
+        track.letter = letter;
         track.name = slot.fileName;
         track.bytes = std::max<juce::int64> (0, slot.sourceFileSize);
         const auto& audio = slot.fileRateAudio();
@@ -48,15 +48,23 @@ ResultsLog::Context ResultsWriter::contextOf (const Session& session, std::vecto
     return context;
 }
 
-juce::String ResultsWriter::fileNameFor (const juce::String& test, juce::Time ended)
+ResultsLog::Context ResultsWriter::contextOf (const Session& session, std::vector<juce::File>& files)
 {
-    return "Quillane " + test + " " + ended.formatted ("%Y-%m-%d %H-%M-%S") + ".txt";
+    std::vector<Lettered> tracks;
+    for (int row = 0; row < Session::numSlots; ++row)
+        tracks.emplace_back ((char) ('A' + row), RowMapping::slotForRow (session.blindOrder, row));
+    return contextOf (session, tracks, files);
+}
+
+juce::String ResultsWriter::fileNameFor (const juce::String& title, juce::Time ended)
+{
+    return title + " " + ended.formatted ("%Y-%m-%d %H-%M-%S") + ".txt";
 }
 
 ResultsWriter::ResultsWriter (ResultsLog::Context contextToWrite, std::vector<juce::File> filesToHash,
-                              MakeText textMaker, juce::File destination, juce::String testName)
+                              MakeText textMaker, juce::File destination, juce::String nameOfFile)
     : juce::Thread ("QEL Results"), context (std::move (contextToWrite)), files (std::move (filesToHash)),
-      makeText (std::move (textMaker)), folder (std::move (destination)), test (std::move (testName))
+      makeText (std::move (textMaker)), folder (std::move (destination)), fileName (std::move (nameOfFile))
 {
     startThread();
 }
@@ -98,7 +106,7 @@ void ResultsWriter::run()
 
     if (! folder.isDirectory() && ! folder.createDirectory())
         return finish ({}, "the folder " + folder.getFullPathName() + " cannot be made");
-    auto target = folder.getChildFile (fileNameFor (test, context.date));
+    auto target = folder.getChildFile (fileName);
     if (target.exists())
         target = target.getNonexistentSibling (false);
 

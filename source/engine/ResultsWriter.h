@@ -8,14 +8,15 @@
 #include <atomic>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 /** Writes the results file of a finished listening test. The files' SHA-256
     (a long track takes a while) is taken on the writer's own thread, "QEL
     Results", never on the thread that asked; the log then goes into a folder
     through a hidden temporary file renamed into place, so no half-written
-    log is ever seen under its name. The name is the test and the time it
-    ended, nothing of the tracks. The owner polls isFinished; destroying the
+    log is ever seen under its name. The name (fileNameFor) is the test and
+    the time it ended, nothing of the tracks. The owner polls isFinished; destroying the
     writer waits for its thread. */
 class ResultsWriter : private juce::Thread
 {
@@ -23,18 +24,25 @@ public:
     /** The log from a context whose tracks carry their hashes. */
     using MakeText = std::function<std::string (const ResultsLog::Context&)>;
 
-    /** The session as it is now: date, version, host rate, the loaded tracks
-        by row letter (name, size, length, loudness, the gain heard), the
-        match and the loop region; the hashes are left to the writer.
+    /** A track of the log: its letter and the slot that holds it. */
+    using Lettered = std::pair<char, int>;
+
+    /** The session as it is now: date, version, host rate, the given loaded
+        tracks in that order (name, size, length, loudness, the gain heard),
+        the match and the loop region; the hashes are left to the writer.
         files[i] is the file of context.tracks[i]. Control thread. */
+    static ResultsLog::Context contextOf (const Session& session, const std::vector<Lettered>& tracks,
+                                          std::vector<juce::File>& files);
+    /** The same with every loaded track by its row letter. */
     static ResultsLog::Context contextOf (const Session& session, std::vector<juce::File>& files);
 
-    /** "Quillane ratings 2026-12-13 08-15-30.txt" for a test ended then. */
-    static juce::String fileNameFor (const juce::String& test, juce::Time ended);
+    /** "Quillane ratings 2026-12-13 08-15-30.txt" for title "Quillane
+        ratings" and a test ended then. */
+    static juce::String fileNameFor (const juce::String& title, juce::Time ended);
 
     /** Starts at once. */
     ResultsWriter (ResultsLog::Context context, std::vector<juce::File> files, MakeText makeText,
-                   juce::File folder, juce::String test);
+                   juce::File folder, juce::String fileName);
     ~ResultsWriter() override;
 
     bool isFinished() const { return finished.load(); }
@@ -50,7 +58,7 @@ private:
     const std::vector<juce::File> files;
     const MakeText makeText;
     const juce::File folder;
-    const juce::String test;
+    const juce::String fileName;
 
     juce::File written;
     juce::String whyNot;

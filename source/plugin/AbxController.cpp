@@ -1,7 +1,5 @@
 #include "plugin/AbxController.h"
 
-#include "update/UpdateCheck.h"
-
 #include <algorithm>
 
 AbxController::AbxController (Session& sessionToDrive) : session (sessionToDrive) {}
@@ -69,47 +67,29 @@ void AbxController::beginWriting()
     revealedNameA = slotA.fileName;
     revealedNameB = slotB.fileName;
 
-    ResultsLog::Context context;
-    context.date = juce::Time::getCurrentTime();
-    context.version = UpdateCheck::installedVersion();
-    context.sampleRate = session.hostSampleRate;
-    const auto rate = session.hostSampleRate > 0.0 ? session.hostSampleRate : 1.0;
     std::vector<juce::File> files;
-    for (const auto* slot : { &slotA, &slotB })
-    {
-        ResultsLog::Track track;
-        track.letter = slot == &slotA ? 'A' : 'B';
-        track.name = slot->fileName;
-        track.bytes = slot->sourceFile.getSize();
-        track.seconds = slot->buffer.getNumSamples() / rate;
-        track.lufs = slot->lufs.load();
-        track.matchGainDb = session.matchActive.load() ? slot->matchGainDb.load() : 0.0;
-        context.tracks.push_back (track);
-        files.push_back (slot->sourceFile);
-    }
-    context.matchOn = session.matchActive.load();
-    context.targetLufs = session.matchedLufs.load();
-    if (const auto loop = session.getLoop(); loop.isSet())
-        context.loop = std::make_pair ((double) loop.start / rate, (double) loop.end / rate);
-
+    auto context = ResultsWriter::contextOf (session, { { 'A', test.setup.slotA }, { 'B', test.setup.slotB } }, files);
+    auto fileName = ResultsWriter::fileNameFor ("ABX", context.date);
     const juce::File folder (juce::File::isAbsolutePath (resultsFolder) ? juce::File (resultsFolder)
                                                                            : defaultResultsFolder());
-    writers.push_back (std::make_unique<AbxResultsWriter> (std::move (context), std::move (files), *run, folder));
+    writers.push_back (std::make_unique<ResultsWriter> (
+        std::move (context), std::move (files), [run = *run] (const ResultsLog::Context& c) { return ResultsLog::abxText (c, run); },
+        folder, std::move (fileName)));
 }
 
 bool AbxController::isWriting() const
 {
-    return std::any_of (writers.begin(), writers.end(), [] (const auto& w) { return ! w->isDone(); });
+    return std::any_of (writers.begin(), writers.end(), [] (const auto& w) { return ! w->isFinished(); });
 }
 
 std::optional<juce::String> AbxController::takeNotice()
 {
-    while (! writers.empty() && writers.front()->isDone())
+    while (! writers.empty() && writers.front()->isFinished())
     {
         const auto& writer = *writers.front();
-        lastResultsFile = writer.writtenFile();
+        lastResultsFile = writer.getWritten();
         notice = lastResultsFile != juce::File() ? "ABX results written to " + lastResultsFile.getFullPathName()
-                                                 : "ABX results not written: " + writer.failure();
+                                                 : "ABX results not written: " + writer.getWhyNot();
         writers.erase (writers.begin());
     }
     auto taken = std::move (notice);

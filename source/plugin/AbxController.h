@@ -3,7 +3,7 @@
 #include "engine/Session.h"
 #include "engine/SessionState.h"
 #include "listening/AbxSession.h"
-#include "plugin/AbxResultsWriter.h"
+#include "engine/ResultsWriter.h"
 
 #include <juce_core/juce_core.h>
 
@@ -65,7 +65,7 @@ private:
     Session& session;
     /** Files still being written, oldest first: a new run never waits for
         the last one's hashing. */
-    std::vector<std::unique_ptr<AbxResultsWriter>> writers;
+    std::vector<std::unique_ptr<ResultsWriter>> writers;
     std::optional<juce::String> notice;
 
     JUCE_DECLARE_NON_COPYABLE (AbxController)

@@ -282,8 +282,9 @@ void QuillaneAudioProcessor::writeResults (ResultsLog::Context context, std::vec
                                            ResultsWriter::MakeText makeText, const juce::String& test)
 {
     QUILLANE_ASSERT_THREAD (messageThread);
-    resultsWriters.push_back (std::make_unique<ResultsWriter> (std::move (context), std::move (files),
-                                                               std::move (makeText), resultsFolderInUse(), test));
+    auto fileName = ResultsWriter::fileNameFor ("Quillane " + test, context.date);
+    resultsWriters.push_back (std::make_unique<ResultsWriter> (std::move (context), std::move (files), std::move (makeText),
+                                                               resultsFolderInUse(), std::move (fileName)));
 }
 
 std::vector<std::unique_ptr<ResultsWriter>> QuillaneAudioProcessor::takeFinishedResults()

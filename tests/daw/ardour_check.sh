@@ -11,17 +11,9 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 seconds=3
 rate=48000
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
 ardour_lib=/usr/lib/ardour7
-command -v ardour7-lua >/dev/null || fail "ardour7-lua is not installed (scripts/setup.sh installs Ardour)"
-[ -d "$bundle" ] || fail "no bundle at $bundle"
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-# Ardour keeps its configuration, plug-in caches and scan log in HOME.
-export HOME="$work/home"
-mkdir -p "$HOME"
+source "$here/ardour_common.sh"
+ardour_begin "$bundle"
 
 case "$kind" in
   vst3)
@@ -48,23 +40,14 @@ case "$kind" in
   *) fail "unknown kind $kind" ;;
 esac
 
-script="$work/session.lua"
 {
   echo "PLUGIN_TYPE = \"$plugin_type\""
   echo "SESSION_DIR = \"$work/session\""
   echo "SECONDS = $seconds"
   cat "$here/ardour_session.lua"
-} > "$script"
-
+} > "$work/session.lua"
+ardour_session session
 log="$work/session.log"
-status=0
-(cd "$work" && timeout 300 ardour7-lua "$script") >"$log" 2>&1 || status=$?
-cat "$log"
-[ "$status" -eq 0 ] || fail "Ardour's session tool exited with $status"
-grep -q '^SESSION OK$' "$log" || fail "the session script did not finish"
-# JUCE's VST3 wrapper asserts (and only logs) when Ardour activates a bus on
-# an active component; that is the host's doing. Leaks and crashes are ours.
-if grep -qE 'Leaked objects|Segmentation|Aborted|terminate called' "$log"; then fail "the plug-in leaked or crashed"; fi
 grep -qE "^instrument[[:space:]]+Quillane$" "$log" || fail "Quillane is not the track's instrument"
 
 mapfile -t files < <(sed -nE 's/^bounced file[[:space:]]+//p' "$log")

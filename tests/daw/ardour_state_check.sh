@@ -10,30 +10,20 @@ set -euo pipefail
 bundle="$1"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-command -v ardour7-lua >/dev/null || fail "ardour7-lua is not installed (scripts/setup.sh installs Ardour)"
-[ -d "$bundle" ] || fail "no bundle at $bundle"
-
-work="$(mktemp -d)"
-trap '[ -n "${QUILLANE_KEEP:-}" ] || rm -rf "$work"' EXIT
-export HOME="$work/home"
+source "$here/ardour_common.sh"
+ardour_begin "$bundle"
 mkdir -p "$HOME/.lv2"
 cp -R "$bundle" "$HOME/.lv2/"
 
 session() {
-  local phase="$1" states="${2:-}" script="$work/$1.lua" log="$work/$1.log" status=0
+  local phase="$1" states="${2:-}"
   {
     echo "PHASE = \"$phase\""
     echo "SESSION_DIR = \"$work/session\""
     echo "STATE_DIR = \"$states\""
     cat "$here/ardour_state_session.lua"
-  } > "$script"
-  (cd "$work" && timeout 300 ardour7-lua "$script") >"$log" 2>&1 || status=$?
-  cat "$log"
-  [ "$status" -eq 0 ] || fail "Ardour's session tool exited with $status ($phase)"
-  grep -q '^SESSION OK$' "$log" || fail "the $phase script did not finish"
-  if grep -qE 'Leaked objects|Segmentation|Aborted|terminate called' "$log"; then fail "the plug-in leaked or crashed ($phase)"; fi
+  } > "$work/$phase.lua"
+  ardour_session "$phase"
 }
 
 session create

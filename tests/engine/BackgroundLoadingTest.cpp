@@ -34,16 +34,6 @@ bool takeLoadsUntil (Session& session, const std::function<bool()>& condition)
     });
 }
 
-bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-    return true;
-}
-
 /** Long enough at 44.1 kHz loaded at 48 kHz that a load is still running
     when the test acts on it. */
 constexpr double longSeconds = 240.0;
@@ -76,7 +66,7 @@ TEST (BackgroundLoading, LandsTheSameSlotsAsTheBlockingPath)
         const auto &x = background.session.slots[i], &y = blocking.session.slots[i];
         EXPECT_EQ (x.loaded, y.loaded) << i;
         EXPECT_EQ (x.fileName, y.fileName) << i;
-        EXPECT_TRUE (sameSamples (x.buffer, y.buffer)) << i;
+        EXPECT_TRUE (fixtures::sameSamples (x.buffer, y.buffer)) << i;
         EXPECT_EQ (x.peaks, y.peaks) << i;
         EXPECT_EQ (x.lufs.load(), y.lufs.load()) << i;
         EXPECT_EQ (x.truePeakDb.load(), y.truePeakDb.load()) << i;

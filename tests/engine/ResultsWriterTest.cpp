@@ -16,10 +16,11 @@ std::unique_ptr<ResultsWriter> writeRatings (Session& session, const juce::File&
 {
     std::vector<juce::File> files;
     auto context = ResultsWriter::contextOf (session, files);
+    auto fileName = ResultsWriter::fileNameFor ("Quillane ratings", context.date);
     const auto ratings = session.ratings.byLetter (session.blindOrder, session.loadedFlags());
     return std::make_unique<ResultsWriter> (
         std::move (context), files, [ratings] (const ResultsLog::Context& c) { return ResultsLog::ratingsText (c, ratings); },
-        folder, "ratings");
+        folder, std::move (fileName));
 }
 } // namespace
 

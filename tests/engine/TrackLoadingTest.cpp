@@ -324,16 +324,6 @@ TEST (TrackLoading, ARateChangeResamplesEveryTrackAndStopsTheTransport)
 
 namespace
 {
-bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-    return true;
-}
-
 void expectSameSlots (const Session& a, const Session& b)
 {
     for (size_t i = 0; i < a.slots.size(); ++i)
@@ -342,8 +332,8 @@ void expectSameSlots (const Session& a, const Session& b)
         EXPECT_EQ (x.loaded, y.loaded) << "slot " << i;
         EXPECT_EQ (x.fileName, y.fileName) << "slot " << i;
         EXPECT_EQ (x.sourceSampleRate, y.sourceSampleRate) << "slot " << i;
-        EXPECT_TRUE (sameSamples (x.fileRateAudio(), y.fileRateAudio())) << "slot " << i;
-        EXPECT_TRUE (sameSamples (x.buffer, y.buffer)) << "slot " << i;
+        EXPECT_TRUE (fixtures::sameSamples (x.fileRateAudio(), y.fileRateAudio())) << "slot " << i;
+        EXPECT_TRUE (fixtures::sameSamples (x.buffer, y.buffer)) << "slot " << i;
         EXPECT_EQ (x.peaks, y.peaks) << "slot " << i;
         EXPECT_EQ (x.lufs.load(), y.lufs.load()) << "slot " << i;
         EXPECT_EQ (x.truePeakDb.load(), y.truePeakDb.load()) << "slot " << i;

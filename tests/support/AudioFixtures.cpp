@@ -1,6 +1,7 @@
 #include "AudioFixtures.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace fixtures
 {
@@ -62,6 +63,16 @@ bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buf
         return false;
     stream.release(); // now owned by the writer
     return writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+}
+
+bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+    return true;
 }
 
 float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)

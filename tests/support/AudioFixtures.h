@@ -30,6 +30,9 @@ bool writeAudioFile (const juce::File& file, const juce::AudioBuffer<float>& buf
                      const juce::String& format = "WAV", int bitsPerSample = 24,
                      const juce::StringPairArray& metadata = {});
 
+/** The same shape and the same bits in every sample. */
+bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
+
 /** Largest absolute difference between two buffers' samples, or a large
     number when their shapes differ. */
 float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);

@@ -44,6 +44,17 @@ struct EditorHarness
         processor.session.loadFileIntoSlot (slot, writeTrack ("slot" + juce::String (slot) + ".wav", seconds, amplitude));
     }
 
+    /** Tracks of the same length in slots 0 to count - 1, then the editor
+        open and ticked once to show them. */
+    QuillaneAudioProcessorEditor& openWithTracks (int count, double seconds = 1.0)
+    {
+        for (int slot = 0; slot < count; ++slot)
+            loadTrack (slot, seconds);
+        auto& opened = openEditor();
+        tick();
+        return opened;
+    }
+
     /** beforeShowing runs on the editor before its window shows and the
         message loop turns: nothing posted (an update reply) can come first. */
     QuillaneAudioProcessorEditor& openEditor (juce::Point<int> topLeft = { 20, 20 },

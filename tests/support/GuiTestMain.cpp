@@ -1,5 +1,6 @@
 #include "AssertionsFailTests.h"
 #include "TestHome.h"
+#include "WindowedApplication.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -7,25 +8,7 @@
 
 namespace
 {
-/** Windows need JUCE to run as a standalone application: only then does it
-    install its X11 error handlers and its keyboard-break handler. The
-    application object is made before the GUI starts, as JUCE's own main does. */
-class GuiTestApplication : public juce::JUCEApplicationBase
-{
-public:
-    const juce::String getApplicationName() override { return "Quillane tests"; }
-    const juce::String getApplicationVersion() override { return "1.0"; }
-    bool moreThanOneInstanceAllowed() override { return true; }
-    void initialise (const juce::String&) override {}
-    void shutdown() override {}
-    void anotherInstanceStarted (const juce::String&) override {}
-    void systemRequestedQuit() override {}
-    void suspended() override {}
-    void resumed() override {}
-    void unhandledException (const std::exception*, const juce::String&, int) override {}
-};
-
-juce::JUCEApplicationBase* createGuiTestApplication() { return new GuiTestApplication(); }
+juce::JUCEApplicationBase* createGuiTestApplication() { return new WindowedApplication ("Quillane tests"); }
 } // namespace
 
 int main (int argc, char** argv)

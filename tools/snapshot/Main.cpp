@@ -7,7 +7,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <iostream>
-#include <optional>
 
 namespace
 {
@@ -72,7 +71,6 @@ public:
 
     void shutdown() override
     {
-        resultsFolder.getFile().deleteRecursively();
         // As a host does: the processor lets go of its editor before it goes.
         if (editor != nullptr)
             processor.editorBeingDeleted (editor.get());
@@ -227,7 +225,7 @@ private:
             if (options.panel == "reveal")
             {
                 // The results file goes to a folder of its own, removed with the tool.
-                processor.resultsFolder = resultsFolder.getFile().getFullPathName();
+                processor.resultsFolder = results.folder.getFullPathName();
                 editor->revealRatings();
             }
         }
@@ -241,8 +239,7 @@ private:
         if (options.abxTrial == 0)
             return;
         abx.test.setup = { editor->slotFor (0), editor->slotFor (1), AbxRun::defaultTrials, ! options.abxShowScore };
-        results.emplace();
-        abx.resultsFolder = results->folder.getFullPathName();
+        abx.resultsFolder = results.folder.getFullPathName();
         abx.start (1);
         // Every fourth answer wrong: a score that shows a verdict.
         for (int trial = 1; trial < options.abxTrial && abx.test.isRunning(); ++trial)
@@ -375,16 +372,14 @@ private:
     }
 
     SnapshotOptions options;
-    /** Where a finished run's results file goes: removed at exit. */
+    /** Where a finished test's results file goes (only named until one is
+        written); removed at exit, after the processor has joined its writers. */
     struct TemporaryFolder
     {
-        // A constructor rather than a member initializer, so clang can emplace it.
-        TemporaryFolder() : folder (juce::File::createTempFile ("quillane-results")) {}
         ~TemporaryFolder() { folder.deleteRecursively(); }
-        const juce::File folder;
+        const juce::File folder = juce::File::createTempFile ("quillane-results");
     };
-    std::optional<TemporaryFolder> results;
-    juce::TemporaryFile resultsFolder;
+    const TemporaryFolder results;
     QuillaneAudioProcessor processor;
     std::unique_ptr<QuillaneAudioProcessorEditor> editor;
 };

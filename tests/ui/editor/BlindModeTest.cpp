@@ -118,9 +118,7 @@ TEST (BlindMode, ManyShufflesAllKeepTheInvariantAndTheSelectedRow)
 TEST (BlindMode, WithOneTrackBlindAndShuffleDoNothing)
 {
     EditorHarness h;
-    h.loadTrack (0);
-    auto& e = h.openEditor();
-    h.tick();
+    auto& e = h.openWithTracks (1);
     gui::clickCentre (e.blindButton);
     gui::clickCentre (e.shuffleButton);
     EXPECT_FALSE (h.processor.session.blindMode);
@@ -131,10 +129,7 @@ TEST (BlindMode, WithOneTrackBlindAndShuffleDoNothing)
 TEST (BlindMode, BlindCanBeSwitchedOffWhenTracksWereClearedWhileBlind)
 {
     EditorHarness h;
-    h.loadTrack (0);
-    h.loadTrack (1);
-    auto& e = h.openEditor();
-    h.tick();
+    auto& e = h.openWithTracks (2);
     gui::clickCentre (e.blindButton);
     ASSERT_TRUE (h.processor.session.blindMode);
 
@@ -159,10 +154,7 @@ TEST (BlindMode, ShuffleFlashesForFourPaintsInTheThemesColour)
     for (const auto& c : { Case { true, 0xFFB95D26 }, Case { false, 0xFF6E4B35 } })
     {
         EditorHarness h (1.0f, c.light);
-        h.loadTrack (0);
-        h.loadTrack (1);
-        auto& e = h.openEditor();
-        h.tick();
+        auto& e = h.openWithTracks (2);
         gui::clickCentre (e.shuffleButton);
         EXPECT_EQ (h.processor.session.blindOrder.size(), 10u);
         EXPECT_FALSE (h.processor.session.blindMode); // shuffling does not hide the names
@@ -223,9 +215,7 @@ TEST (BlindMode, NextAndPreviousStepThroughTheLoadedRowsAndWrap)
 TEST (BlindMode, SpaceAloneTogglesPlayAndStop)
 {
     EditorHarness h;
-    h.loadTrack (0, 5.0);
-    auto& e = h.openEditor();
-    h.tick();
+    auto& e = h.openWithTracks (1, 5.0);
     const juce::KeyPress space (juce::KeyPress::spaceKey, juce::ModifierKeys(), ' ');
 
     EXPECT_TRUE (gui::pressKey (e, space));

@@ -58,10 +58,7 @@ TEST (ClearedSelection, MovesToTheNearestLoadedRowBelowElseAbove)
 TEST (ClearedSelection, WhileBlindTheNearestRowNotSlotTakesIt)
 {
     EditorHarness h;
-    for (int slot = 0; slot < 3; ++slot)
-        h.loadTrack (slot);
-    auto& e = h.openEditor();
-    h.tick();
+    auto& e = h.openWithTracks (3);
     // Row A shows slot 2, row B slot 0, row C slot 1.
     h.processor.session.blindOrder = { 2, 0, 1, 3, 4, 5, 6, 7, 8, 9 };
     h.processor.session.selectSlot (2);
@@ -95,9 +92,7 @@ TEST (ClearedSelection, PlayAfterClearingHearsTheNewSelectionAndStopsAtTheEnd)
 TEST (ClearedSelection, PlayWithNothingToPlayRefusesWithAGreyFlash)
 {
     EditorHarness h;
-    h.loadTrack (0);
-    auto& e = h.openEditor();
-    h.tick();
+    auto& e = h.openWithTracks (1);
     clickClear (*e.lanes[0]);
     h.tick();
     ASSERT_EQ (h.processor.session.selectedSlot.load(), -1);

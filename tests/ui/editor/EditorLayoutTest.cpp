@@ -164,10 +164,7 @@ TEST (EditorLayout, ColoursFollowTheThemePreference)
     for (const auto& c : cases)
     {
         EditorHarness h (1.0f, c.light);
-        h.loadTrack (0, 0.1);
-        h.loadTrack (1, 0.1);
-        auto& e = h.openEditor();
-        h.tick();
+        auto& e = h.openWithTracks (2, 0.1);
         EXPECT_EQ (qelCurrentTheme, c.light ? &qelLight : &qelDark);
         EXPECT_EQ (e.prevButton.offColour.getARGB(), c.transport);
         EXPECT_EQ (e.nextButton.onColour.getARGB(), c.transport);

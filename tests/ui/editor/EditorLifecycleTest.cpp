@@ -116,10 +116,7 @@ TEST (EditorLifecycle, ANewEditorShowsEveryLoadedSlotEvenBeyondTheLoadedCount)
 TEST (EditorLifecycle, ReopeningDuringABlindTestKeepsTheLetters)
 {
     EditorHarness h;
-    for (int slot = 0; slot < 5; ++slot)
-        h.loadTrack (slot);
-    auto& e = h.openEditor();
-    h.tick();
+    auto& e = h.openWithTracks (5);
     // Shuffle until the letters no longer follow the load order.
     gui::clickCentre (e.blindButton);
     for (int i = 0; i < 50 && h.processor.session.blindOrder == std::vector<int> ({ 0, 1, 2, 3, 4, 5, 6, 7, 8, 9 }); ++i)

@@ -42,10 +42,7 @@ TEST (HoverInfo, EachControlCarriesItsInfoTextWordForWord)
 TEST (HoverInfo, RestingOnAControlShowsItsTextAfterThirtyTicksAndLeavingClearsIt)
 {
     EditorHarness h;
-    h.loadTrack (0);
-    h.loadTrack (1);
-    auto& e = h.openEditor();
-    h.tick();
+    auto& e = h.openWithTracks (2);
 
     gui::movePointerTo (e.stopButton, e.stopButton.getLocalBounds().getCentre());
     expectShownAfterThirtyTicks (h, stopInfo);
@@ -63,9 +60,7 @@ TEST (HoverInfo, RestingOnAControlShowsItsTextAfterThirtyTicksAndLeavingClearsIt
 TEST (HoverInfo, LanesExplainSelectionOnTheLeftAndLoadingOnAnEmptyBox)
 {
     EditorHarness h;
-    h.loadTrack (0);
-    auto& e = h.openEditor();
-    h.tick();
+    auto& e = h.openWithTracks (1);
     const auto selectionText = QuillaneAudioProcessorEditor::laneSelectorInfo;
     const auto loadText = QuillaneAudioProcessorEditor::emptyLaneInfo;
     EXPECT_EQ (selectionText, "Track Selection: Selects which track is played.");

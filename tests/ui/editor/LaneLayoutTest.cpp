@@ -76,10 +76,7 @@ TEST (LaneLayout, AClickOnTheLastLetterOfTheReadOutKeepsTheTrackAndOneOnTheXClea
     {
         SCOPED_TRACE ("zoom " + std::to_string (zoom));
         EditorHarness h (zoom);
-        h.loadTrack (0);
-        h.loadTrack (1);
-        auto& e = h.openEditor();
-        h.tick();
+        auto& e = h.openWithTracks (2);
         auto& lane = *e.lanes[0];
         ASSERT_GT (lane.loudness, quillane::noValue);
 

@@ -159,10 +159,7 @@ TEST (LaneWiring, DroppedFilesLoadByTheirContentWhateverTheirName)
 TEST (LaneWiring, ClickingClearsInTheClearAreaAndSelectsElsewhere)
 {
     EditorHarness h;
-    h.loadTrack (0);
-    h.loadTrack (1);
-    auto& e = h.openEditor();
-    h.tick();
+    auto& e = h.openWithTracks (2);
     h.processor.session.selectSlot (0);
 
     auto& laneB = *e.lanes[1];
@@ -193,10 +190,7 @@ TEST (LaneWiring, ClickingClearsInTheClearAreaAndSelectsElsewhere)
 TEST (LaneWiring, WhileBlindRowsActOnTheSlotBehindThem)
 {
     EditorHarness h;
-    for (int slot = 0; slot < 3; ++slot)
-        h.loadTrack (slot);
-    auto& e = h.openEditor();
-    h.tick();
+    auto& e = h.openWithTracks (3);
     h.processor.session.blindOrder = { 1, 2, 0, 3, 4, 5, 6, 7, 8, 9 };
     h.processor.session.blindMode = true;
     h.tick();

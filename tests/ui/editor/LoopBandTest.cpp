@@ -5,10 +5,7 @@
 TEST (LoopBand, ADragAboveTheLanesSetsTheRegionADoubleClickClearsIt)
 {
     EditorHarness h;
-    h.loadTrack (0, 2.0);
-    h.loadTrack (1, 2.0);
-    auto& e = h.openEditor();
-    h.tick();
+    auto& e = h.openWithTracks (2, 2.0);
     h.processor.session.selectSlot (1);
     auto& session = h.processor.session;
 
@@ -57,10 +54,7 @@ TEST (LoopBand, ADragAboveTheLanesSetsTheRegionADoubleClickClearsIt)
 TEST (LoopBand, ADragOverTheLanesSetsNoRegion)
 {
     EditorHarness h;
-    h.loadTrack (0, 2.0);
-    h.loadTrack (1, 2.0);
-    auto& e = h.openEditor();
-    h.tick();
+    auto& e = h.openWithTracks (2, 2.0);
     const auto y = e.lanes[1]->getBounds().getCentreY();
     gui::drag (e, { { e.waveAreaX + 100, y }, { e.waveAreaX + 300, y } });
     EXPECT_FALSE (h.processor.session.getLoop().isSet());

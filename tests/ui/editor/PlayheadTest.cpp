@@ -46,10 +46,7 @@ TEST (Playhead, TheLineRunsOverTheLanesThatShowTracksAtTheCueOrPlayPosition)
 TEST (Playhead, EightPixelsBesideTheLineGrabItNineFallThroughToTheLane)
 {
     EditorHarness h;
-    h.loadTrack (0, 2.0);
-    h.loadTrack (1, 2.0);
-    auto& e = h.openEditor();
-    h.tick();
+    auto& e = h.openWithTracks (2, 2.0);
     h.processor.session.selectSlot (0);
     h.processor.session.seek (48000);
     const auto px = e.playheadOverlay.getPlayheadX();
@@ -69,10 +66,7 @@ TEST (Playhead, EightPixelsBesideTheLineGrabItNineFallThroughToTheLane)
 TEST (Playhead, ButtonsAboveTheLineStillTakeTheirClicks)
 {
     EditorHarness h;
-    h.loadTrack (0, 2.0);
-    h.loadTrack (1, 2.0);
-    auto& e = h.openEditor();
-    h.tick();
+    auto& e = h.openWithTracks (2, 2.0);
 
     // The cue under the play button's centre, then under the title's left part.
     const auto cueUnder = [&] (int x) {

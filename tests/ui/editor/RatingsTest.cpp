@@ -210,10 +210,7 @@ TEST (Ratings, GradedWhileSwitchingFollowTheirTracksThroughAShuffleAndRevealWrit
 TEST (Ratings, TheSheetStaysOverThePlayheadWhenTheWindowChangesSize)
 {
     EditorHarness h;
-    for (int slot = 0; slot < 2; ++slot)
-        h.loadTrack (slot);
-    auto& e = h.openEditor();
-    h.tick();
+    auto& e = h.openWithTracks (2);
     gui::clickCentre (e.blindButton);
     e.handleMainMenuResult (QuillaneAudioProcessorEditor::rateItemId);
     ASSERT_TRUE (e.ratingsPanel.isVisible());

@@ -65,10 +65,7 @@ TEST (SmallScreen, PanelsAndTheStatusBoxZoomWithTheWindow)
     for (const auto zoom : { 0.75f, 1.0f, 2.0f })
     {
         EditorHarness h (zoom);
-        h.loadTrack (0);
-        h.loadTrack (1);
-        auto& e = h.openEditor();
-        h.tick();
+        auto& e = h.openWithTracks (2);
         gui::clickCentre (e.blindButton);
         e.openExportPanel();
         ASSERT_TRUE (e.exportPanel.isVisible());

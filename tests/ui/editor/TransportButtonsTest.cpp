@@ -49,9 +49,7 @@ TEST (TransportButtons, WithPlayFromStartStopPutsTheLineWherePlayWillStart)
 TEST (TransportButtons, SpaceGoesToAnOpenPanelAndStartsNothing)
 {
     EditorHarness h;
-    h.loadTrack (0, 5.0);
-    auto& e = h.openEditor();
-    h.tick();
+    auto& e = h.openWithTracks (1, 5.0);
     e.handleMainMenuResult (QuillaneAudioProcessorEditor::revealItemId);
     ASSERT_TRUE (e.decodePanel.isVisible());
     gui::pressKey (e, juce::KeyPress (juce::KeyPress::spaceKey, {}, ' '));

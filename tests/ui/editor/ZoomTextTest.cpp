@@ -7,9 +7,7 @@ namespace
 std::vector<std::pair<const char*, float>> textHeightsOverTitle (float zoom)
 {
     EditorHarness h (zoom);
-    h.loadTrack (0);
-    auto& e = h.openEditor();
-    h.tick();
+    auto& e = h.openWithTracks (1);
     const auto title = e.titleButton.fontHeight;
     const auto lane = e.lanes[0]->layout();
     return {
