@@ -104,8 +104,10 @@ juce::String sha256OfFile (const juce::File& file)
     juce::FileInputStream stream (file);
     if (! stream.openedOk())
         return {};
-    // Streamed: the hash of a long track needs no copy of it in memory.
-    return juce::SHA256 (stream).toHexString().removeCharacters (" ").toLowerCase();
+    // Streamed: the hash of a long track needs no copy of it in memory. The
+    // hash reads a block at a time; buffered, that is not a system call each.
+    juce::BufferedInputStream buffered (stream, 1 << 20);
+    return juce::SHA256 (buffered).toHexString().removeCharacters (" ").toLowerCase();
 }
 
 juce::String formatPValue (double pValue)
