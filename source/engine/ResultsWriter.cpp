@@ -71,8 +71,9 @@ ResultsWriter::ResultsWriter (ResultsLog::Context contextToWrite, std::vector<ju
 
 ResultsWriter::~ResultsWriter()
 {
-    // Hashing is not interrupted: a log is either written whole or not begun.
-    stopThread (-1);
+    // A finished test's log is written even when the plug-in closes: the
+    // hashing takes seconds at most, and the result cannot be had again.
+    waitForThreadToExit (-1);
 }
 
 juce::File ResultsWriter::getWritten() const
@@ -97,11 +98,7 @@ void ResultsWriter::finish (const juce::File& file, const juce::String& reason)
 void ResultsWriter::run()
 {
     for (size_t i = 0; i < context.tracks.size() && i < files.size(); ++i)
-    {
-        if (threadShouldExit())
-            return finish ({}, "stopped");
         context.tracks[i].sha256 = ResultsLog::sha256OfFile (files[i]);
-    }
     const auto text = makeText (context);
 
     if (! folder.isDirectory() && ! folder.createDirectory())

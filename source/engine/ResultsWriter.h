@@ -17,7 +17,7 @@
     through a hidden temporary file renamed into place, so no half-written
     log is ever seen under its name. The name (fileNameFor) is the test and
     the time it ended, nothing of the tracks. The owner polls isFinished; destroying the
-    writer waits for its thread. */
+    writer waits for its log to be written. */
 class ResultsWriter : private juce::Thread
 {
 public:

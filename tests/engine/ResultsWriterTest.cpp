@@ -97,3 +97,33 @@ TEST (ResultsWriter, AFolderThatCannotBeMadeIsSaidAndNothingIsLeft)
     EXPECT_TRUE (writer->getWhyNot().contains ("cannot be made")) << writer->getWhyNot();
     EXPECT_EQ (h.temp.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3);
 }
+
+// A finished test's log must not be lost to a quick close: the plug-in going
+// away while the files are still being hashed used to drop the log.
+TEST (ResultsWriter, ALogBeingHashedWhenTheWriterGoesIsStillWrittenWhole)
+{
+    SessionHarness h { rate };
+    h.loadTrack (0, fixtures::makeSine (2, 4800, rate, 440.0, 0.5), rate);
+    h.loadTrack (1, fixtures::makeSine (2, 4800, rate, 440.0, 0.2), rate);
+    std::vector<juce::File> files;
+    auto context = ResultsWriter::contextOf (h.session, files);
+    ASSERT_EQ (files.size(), 2u);
+    // Files that take a while to hash, so the writer goes mid-way.
+    for (auto& file : files)
+    {
+        file = h.temp.file (file.getFileNameWithoutExtension() + ".big");
+        juce::MemoryBlock block (16 * 1024 * 1024, true);
+        ASSERT_TRUE (file.replaceWithData (block.getData(), block.getSize()));
+    }
+
+    const auto folder = h.temp.file ("results");
+    auto fileName = ResultsWriter::fileNameFor ("Quillane ratings", context.date);
+    std::make_unique<ResultsWriter> (
+        std::move (context), files, [] (const ResultsLog::Context& c) { return ResultsLog::ratingsText (c, {}); },
+        folder, std::move (fileName))
+        .reset();
+
+    const auto written = folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
+    ASSERT_EQ (written.size(), 1);
+    EXPECT_TRUE (written[0].loadFileAsString().contains (ResultsLog::sha256OfFile (files[1])));
+}
