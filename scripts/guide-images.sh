@@ -15,8 +15,11 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$out"
 
-# Three mixes of one idea at different levels, named as a user's would be.
-make_track() { sox -n -r 44100 -b 24 -c 2 "$work/$1" synth 20 "$2" 220 "$2" 330 vol "$3" fade 0.05 20 0.5; }
+# Three mixes of one idea at different levels, named as a user's would be;
+# -R makes the noise the same on every run, so the pictures change only when
+# the window does (the finished ABX run and the revealed table show their
+# results file, named by the time).
+make_track() { sox -R -n -r 44100 -b 24 -c 2 "$work/$1" synth 20 "$2" 220 "$2" 330 vol "$3" fade 0.05 20 0.5; }
 make_track "Song mix v1.wav" pinknoise 0.30
 make_track "Song mix v2 brighter.wav" pinknoise 0.55
 make_track "Song master.wav" brownnoise 0.80
