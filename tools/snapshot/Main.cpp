@@ -376,8 +376,11 @@ private:
         written); removed at exit, after the processor has joined its writers. */
     struct TemporaryFolder
     {
+        // A constructor of its own: clang will not default-construct a const
+        // member whose class has none.
+        TemporaryFolder() : folder (juce::File::createTempFile ("quillane-results")) {}
         ~TemporaryFolder() { folder.deleteRecursively(); }
-        const juce::File folder = juce::File::createTempFile ("quillane-results");
+        const juce::File folder;
     };
     const TemporaryFolder results;
     QuillaneAudioProcessor processor;
