@@ -10,7 +10,7 @@ SessionUndo::SessionUndo (const Session& session, int rowCount)
       exportName (session.exportName), selectedSlot (session.selectedSlot.load()),
       playPosition (session.playPosition.load()), stopPosition (session.stopPosition.load()),
       cuePosition (session.cuePosition.load()), cueSet (session.cueSet.load()), notes (session.slotNotes),
-      loop (session.getLoop()), rows (rowCount)
+      ratings (session.ratings), loop (session.getLoop()), rows (rowCount)
 {
     for (size_t i = 0; i < (size_t) numSlots; ++i)
     {
@@ -81,6 +81,7 @@ int SessionUndo::restore (Session& session)
     session.cueSet = cueSet;
     session.playPosition = playPosition;
     session.slotNotes = notes;
+    session.ratings = ratings;
     // After the tracks: the region is kept within the timeline they make.
     session.setLoop (loop.start, loop.end);
     return rows;

@@ -3,6 +3,7 @@
 #include "base/Constants.h"
 #include "engine/FileSlot.h"
 #include "engine/LoopRegion.h"
+#include "listening/RatingSheet.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -87,6 +88,8 @@ private:
     bool cueSet = false;
     /** A lane's note of a file that did not come back with a saved session. */
     std::array<juce::String, numSlots> notes;
+    /** The grades of the tracks the action took: they belong to their slots. */
+    RatingSheet ratings;
     LoopRegion::Bounds loop;
 
     int rows = 0;

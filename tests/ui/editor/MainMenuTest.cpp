@@ -374,8 +374,8 @@ TEST_F (MainMenu, AMouseClickOnAnItemChoosesIt)
 
 namespace
 {
-/** Everything a listener could lose: each slot's track (its very buffers),
-    the rows, the selection, the match and the blind order. */
+/** Everything a listener could lose: each slot's track (its very buffers)
+    and grade, the rows, the selection, the match and the blind order. */
 struct WholeSessionState
 {
     struct Track
@@ -412,6 +412,7 @@ struct WholeSessionState
                           slot.truePeakDb.load(),
                           slot.matchGainDb.load(),
                           s.trackGains[i].load() };
+            grades[i] = s.ratings.entry ((int) i);
         }
         rows = (int) h.editor->lanes.size();
         selected = s.selectedSlot.load();
@@ -425,6 +426,7 @@ struct WholeSessionState
     }
 
     std::array<Track, 10> tracks;
+    std::array<RatingSheet::Entry, 10> grades;
     int rows = 0;
     int selected = -1;
     std::tuple<bool, bool, int> match;
@@ -441,6 +443,9 @@ void expectSameState (const WholeSessionState& a, const WholeSessionState& b)
     for (size_t i = 0; i < a.tracks.size(); ++i)
         EXPECT_TRUE (a.tracks[i] == b.tracks[i]) << "slot " << i << ": " << a.tracks[i].name << " / "
                                                  << b.tracks[i].name;
+    for (size_t i = 0; i < a.grades.size(); ++i)
+        EXPECT_TRUE (a.grades[i] == b.grades[i]) << "slot " << i << ": grade " << a.grades[i].score.value_or (-1)
+                                                 << " / " << b.grades[i].score.value_or (-1);
     EXPECT_EQ (a.rows, b.rows);
     EXPECT_EQ (a.selected, b.selected);
     EXPECT_EQ (a.match, b.match);
@@ -512,6 +517,12 @@ TEST_F (MainMenu, UndoBringsBackWhatAClearFewerRowsOrAResetTookAway)
         harness.processor.session.setLoop (12000, 43200);
         gui::clickCentre (*e.lanes[3]);
         harness.tick();
+        // Grades of a rating session, which the action takes with the tracks.
+        for (int slot : { 0, 2, 3 })
+        {
+            harness.processor.session.ratings.setScore (slot, 40 + slot);
+            harness.processor.session.ratings.setNote (slot, "take " + juce::String (slot));
+        }
         for (int slot : { 0, 2, 3 })
             ASSERT_TRUE (harness.temp.file ("slot" + juce::String (slot) + ".wav").deleteFile());
 
