@@ -1,4 +1,4 @@
-// quillane_load_tracks [--one-by-one | --background | --restore] FILE...:
+// quillane_load_tracks [--one-by-one | --background | --restore | --export DIR] FILE...:
 // loads the files into the slots of a session at 48 kHz, as several files
 // waited for at once do (or one loadFileIntoSlot after another), and exits.
 // scripts/benchmarks.sh times it and takes its peak memory as whole processes.
@@ -7,14 +7,20 @@
 // as the plug-in's posted call does; --restore does the same for a saved
 // session naming the files, from its document to every track in. Both print,
 // after the bytes held, the longest time this thread was busy at once (ms)
-// and the time to the last track in (s), tab-separated.
+// and the time to the last track in (s), tab-separated. --export DIR loads
+// them waited for, then exports them into DIR as the window does: this thread
+// makes the plan, starts the job and polls it at the window's 30 Hz until it
+// collects the result; it prints the longest of those calls (ms) and the time
+// from the start to the result collected (s) in the same places.
 #include "engine/Session.h"
 #include "engine/SessionRecall.h"
+#include "export/ExportJob.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <iostream>
 #include <mutex>
+#include <thread>
 
 namespace
 {
@@ -55,12 +61,41 @@ double loadInBackground (Session& session, const std::function<void()>& start, c
     }
     return longest;
 }
+
+/** Exports every loaded track into folder as the window's export panel does;
+    the longest call this thread made, in ms, or a negative value when the
+    export did not write every track. */
+double exportAsTheWindowDoes (Session& session, const juce::File& folder)
+{
+    ExportJob job;
+    auto began = Clock::now();
+    auto plan = ExportWriter::makePlan (session, {}, "Bench");
+    const auto tracks = plan.entries.size();
+    if (plan.refusal.isNotEmpty() || ! job.start (std::move (plan), folder))
+        return -1.0;
+    auto longest = msSince (began);
+    for (;;)
+    {
+        // The window's timer, whose other work (painting) is not the export's.
+        std::this_thread::sleep_for (std::chrono::milliseconds (33));
+        began = Clock::now();
+        [[maybe_unused]] const auto progress = job.progress();
+        const auto active = job.isActive();
+        const auto result = active ? job.collect() : std::nullopt;
+        longest = std::max (longest, msSince (began));
+        if (! active)
+            return -1.0;
+        if (result)
+            return result->failed.empty() && result->written.size() == tracks ? longest : -1.0;
+    }
+}
 } // namespace
 
 int main (int argc, char* argv[])
 {
     const juce::ScopedJuceInitialiser_GUI juce;
     bool oneByOne = false, background = false, restore = false;
+    juce::File exportFolder;
     std::vector<int> slots;
     std::vector<juce::File> files;
     for (int i = 1; i < argc; ++i)
@@ -72,6 +107,8 @@ int main (int argc, char* argv[])
             background = true;
         else if (arg == "--restore")
             restore = true;
+        else if (arg == "--export" && i + 1 < argc)
+            exportFolder = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[++i]));
         else
         {
             slots.push_back ((int) files.size());
@@ -80,7 +117,7 @@ int main (int argc, char* argv[])
     }
     if (files.empty() || files.size() > (size_t) Session::numSlots)
     {
-        std::cerr << "usage: quillane_load_tracks [--one-by-one | --background | --restore] FILE... (at most ten)\n";
+        std::cerr << "usage: quillane_load_tracks [--one-by-one | --background | --restore | --export DIR] FILE... (at most ten)\n";
         return 2;
     }
 
@@ -158,7 +195,18 @@ int main (int argc, char* argv[])
                  * ((juce::int64) slot.sourceBuffer.getNumChannels() * slot.sourceBuffer.getNumSamples()
                     + (juce::int64) slot.buffer.getNumChannels() * slot.buffer.getNumSamples());
     std::cout << bytes;
-    if (background || restore)
+    if (exportFolder != juce::File() && status == 0)
+    {
+        const auto exportBegan = Clock::now();
+        longestBlockMs = exportAsTheWindowDoes (session, exportFolder);
+        if (longestBlockMs < 0.0)
+        {
+            std::cerr << "the export did not write every track into " << exportFolder.getFullPathName() << "\n";
+            status = 1;
+        }
+        std::cout << "\t" << longestBlockMs << "\t" << msSince (exportBegan) / 1000.0;
+    }
+    else if (background || restore)
         std::cout << "\t" << longestBlockMs << "\t" << msSince (began) / 1000.0;
     std::cout << "\n";
     return status;

@@ -120,6 +120,13 @@ for i in range(max(3, pairs // 2)):
         b, a = run([loader] + tracks), run([loader, "--background"] + tracks)
     background_rows.append((a, b))
 restore_runs = [run([loader, "--restore"] + tracks) for _ in range(max(3, pairs // 2))]
+# The window's export: the control thread makes the plan, starts the job and
+# polls it until it collects the result, while the job's thread writes.
+export_runs = []
+for i in range(max(3, pairs // 2)):
+    folder = f"{work}/export-window{i}"
+    os.mkdir(folder)
+    export_runs.append(run([loader, "--export", folder] + tracks))
 export_dir = f"{work}/export"
 os.mkdir(export_dir)
 export_ten = run([f"{build}/tools/cli/quillane-cli", "export", "--seed", "1", "--out", export_dir] + tracks)
@@ -204,7 +211,9 @@ print("## Loading in the background (the window's path)\n")
 print(f"The same ten files into 48 kHz slots, {len(background_rows)} runs of each, medians. In the background the "
       "loads start and the control thread takes each finished track when a worker says one ended (the plug-in's "
       "posted call); the longest block is the longest of those calls, or of starting the loads. Restoring starts "
-      "from the document a host keeps, naming the ten files, and ends with every track in. Goals: the longest "
+      "from the document a host keeps, naming the ten files, and ends with every track in. Exporting takes the ten "
+      "loaded tracks, makes the plan, starts the job and polls it at the window's 30 Hz until the result is "
+      "collected; its time is from the plan to the result. Goals: the longest "
       "block under 20 ms; the time to all ten in at most 1.10 × waiting for them at once.\n")
 print("| What | longest block of the control thread | time to all ten in | whole process | waited for at once | ratio |")
 print("|---|---|---|---|---|---|")
@@ -218,6 +227,9 @@ print(f"| ten dropped files | **{bg_block:.2f} ms** | {bg_total:.3f} s | {bg_pro
 print(f"| a saved session of ten restored | **{statistics.median(float(r[2][0]) for r in restore_runs):.2f} ms** | "
       f"{statistics.median(float(r[2][1]) for r in restore_runs):.3f} s | "
       f"{statistics.median(r[0] for r in restore_runs):.3f} s | | |")
+print(f"| ten loaded tracks exported | **{statistics.median(float(r[2][0]) for r in export_runs):.2f} ms** | "
+      f"{statistics.median(float(r[2][1]) for r in export_runs):.3f} s | "
+      f"{statistics.median(r[0] for r in export_runs):.3f} s | | |")
 print()
 
 def row(benchmarks, name, unit_note=""):
