@@ -429,10 +429,14 @@ void Session::startLoading (const std::vector<int>& slotIndices, const std::vect
         batch.fileNames.push_back (files[i].getFileName());
     }
 
+    // Refusing every file until an audio device opens would be a dead end.
+    if (! (hostSampleRate > 0.0))
+        prepare (rateWithoutHost);
+
     // Only files that may load are read; the rest keep their refusal.
     std::vector<size_t> loadable;
     for (size_t i = 0; i < count; ++i)
-        if (slotIndices[i] >= 0 && slotIndices[i] < numSlots && hostSampleRate > 0.0)
+        if (slotIndices[i] >= 0 && slotIndices[i] < numSlots)
             loadable.push_back (i);
 
     // The kept audio goes before the files are read, so the memory check

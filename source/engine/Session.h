@@ -45,6 +45,9 @@ class Session
 {
 public:
     static constexpr int numSlots = quillane::numRows;
+    /** The rate tracks load at before any host rate came (a Standalone with
+        no audio device); the host's rate, when it comes, resamples them. */
+    static constexpr double rateWithoutHost = 48000.0;
 
     enum AnalysisStatus
     {
@@ -118,8 +121,9 @@ public:
         held, before it reads a file; in blind mode, a batch that filled a
         slot draws a new blind order when its last file is in
         (shuffleKeepingSelectedRow), so no letter tells which track is new.
-        done is called here once every file of the batch is in or refused;
-        without it, the refusals wait in loadRefusals. */
+        Before any host rate, it first prepares at rateWithoutHost. done is
+        called here once every file of the batch is in or refused; without
+        it, the refusals wait in loadRefusals. */
     void startLoading (const std::vector<int>& slotIndices, const std::vector<juce::File>& files,
                        LoadsDone done = {});
     /** Puts every load that has ended into its slot, in order, and returns

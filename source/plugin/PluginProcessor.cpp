@@ -114,7 +114,7 @@ void QuillaneAudioProcessor::applyRestore (std::optional<SessionState> state, ju
     // device never gets one: the tracks load at the rate the project was
     // saved at, and the host's rate, when it comes, resamples them.
     if (state && ! (session.hostSampleRate > 0.0))
-        session.prepare (state->sampleRate > 0.0 ? state->sampleRate : rateWithoutHost);
+        session.prepare (state->sampleRate > 0.0 ? state->sampleRate : Session::rateWithoutHost);
 
     lastRestored = state;
     if (! state)

@@ -150,9 +150,8 @@ private:
     void readGlobalPreferences();
     /** A restore posted by setStateInformation; only the latest one posted
         runs. Before any host rate, it loads at the rate saved with the state,
-        or at this one for a state saved without it. */
+        or at Session::rateWithoutHost for a state saved without it. */
     void applyRestore (std::optional<SessionState> state, juce::uint64 generation);
-    static constexpr double rateWithoutHost = 48000.0;
     bool isCurrentRestore (juce::uint64 generation);
     /** The restore's files are in or refused: saves describe the session again. */
     void finishRestore (juce::uint64 generation);

@@ -202,14 +202,27 @@ TEST (TrackLoading, ClearingEmptiesTheSlotAndUnityGainsAreHeard)
     EXPECT_TRUE (h.session.slots[0].loaded);
 }
 
-TEST (TrackLoading, NothingLoadsBeforeTheHostPrepares)
+TEST (TrackLoading, BeforeTheHostPreparesTracksLoadAtTheSessionsRateAndTheHostsRateRemakesThem)
 {
+    // A Standalone with no audio device never prepares: refusing every file
+    // then would leave the user nothing to do.
     fixtures::TempFolder temp;
     const auto file = temp.file ("a.wav");
-    ASSERT_TRUE (fixtures::writeAudioFile (file, ramp (2, 4800), 48000.0));
-    Session p;
-    p.loadFileIntoSlot (0, file);
-    EXPECT_FALSE (p.slots[0].loaded);
+    ASSERT_TRUE (fixtures::writeAudioFile (file, ramp (2, 4410), 44100.0));
+    Session early;
+    juce::String whyNot;
+    ASSERT_TRUE (early.loadFileIntoSlot (0, file, whyNot)) << whyNot;
+    EXPECT_EQ (early.hostSampleRate, Session::rateWithoutHost);
+    EXPECT_EQ (early.slots[0].buffer.getNumSamples(), 4800);
+
+    // The host's rate, when it comes, makes the track from the file's own
+    // samples again, exactly as a load after it would.
+    early.prepare (44100.0);
+    SessionHarness prepared (44100.0);
+    prepared.session.loadFileIntoSlot (0, file);
+    ASSERT_TRUE (prepared.session.slots[0].loaded);
+    EXPECT_TRUE (fixtures::sameSamples (early.slots[0].buffer, prepared.session.slots[0].buffer));
+    EXPECT_EQ (early.slots[0].lufs.load(), prepared.session.slots[0].lufs.load());
 }
 
 TEST (TrackLoading, BadFilesLeaveTheSlotAsItWas)

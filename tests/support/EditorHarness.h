@@ -15,8 +15,10 @@
 struct EditorHarness
 {
     static constexpr double rate = 48000.0;
+    /** none: the host never prepares, as in a Standalone with no audio device. */
+    enum class Device { open, none };
 
-    explicit EditorHarness (float zoom = 1.0f, bool light = true)
+    explicit EditorHarness (float zoom = 1.0f, bool light = true, Device device = Device::open)
     {
         processor.zoom = zoom;
         processor.lightMode = light;
@@ -24,6 +26,8 @@ struct EditorHarness
         processor.hideWaveforms = true;
         // Windows ask the site for a new version; tests never leave the machine.
         processor.updateSiteAddress = VersionServer::refusedAddress();
+        if (device == Device::none)
+            return;
         processor.setPlayConfigDetails (0, 2, rate, 512);
         processor.prepareToPlay (rate, 512);
     }

@@ -156,6 +156,31 @@ TEST (LaneWiring, DroppedFilesLoadByTheirContentWhateverTheirName)
     EXPECT_GT (e.lanes[1]->refusalFlashTicks, 0);
 }
 
+TEST (LaneWiring, WithNoAudioDeviceDroppedFilesLoadAndTheDeviceRateResamplesThem)
+{
+    // A Standalone with no device open never gets a host rate; the files load
+    // at the session's own rate, and a device opened later resamples them.
+    EditorHarness h (1.0f, true, EditorHarness::Device::none);
+    auto& e = h.openEditor();
+    h.tick();
+    const auto first = h.writeTrack ("first.wav", 0.2, 0.5, 44100.0);
+    const auto second = h.writeTrack ("second.wav", 0.5, 0.25, 44100.0);
+    h.dropFiles (*e.lanes[0], trackBoxPoint (*e.lanes[0]), { first.getFullPathName(), second.getFullPathName() });
+    auto& session = h.processor.session;
+    EXPECT_TRUE (e.infoOverlay.text.isEmpty()) << e.infoOverlay.text;
+    ASSERT_EQ (session.countLoadedSlots(), 2);
+    EXPECT_EQ (session.hostSampleRate, Session::rateWithoutHost);
+    EXPECT_EQ (session.slots[0].buffer.getNumSamples(), 9600);
+    EXPECT_EQ (session.slots[1].buffer.getNumSamples(), 24000);
+    EXPECT_EQ (h.nameInRow (1), "second.wav");
+
+    h.processor.setPlayConfigDetails (0, 2, 96000.0, 512);
+    h.processor.prepareToPlay (96000.0, 512);
+    EXPECT_EQ (session.countLoadedSlots(), 2);
+    EXPECT_EQ (session.slots[0].buffer.getNumSamples(), 19200);
+    EXPECT_EQ (session.slots[1].buffer.getNumSamples(), 48000);
+}
+
 TEST (LaneWiring, ClickingClearsInTheClearAreaAndSelectsElsewhere)
 {
     EditorHarness h;
