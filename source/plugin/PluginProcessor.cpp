@@ -277,6 +277,14 @@ juce::File QuillaneAudioProcessor::resultsFolderInUse() const
     return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("Quillane Results");
 }
 
+void QuillaneAudioProcessor::setResultsFolder (const juce::File& folder)
+{
+    QUILLANE_ASSERT_THREAD (messageThread);
+    resultsFolder = folder.getFullPathName();
+    abx.resultsFolder = resultsFolder;
+    saveGlobalPreferences();
+}
+
 //==============================================================================
 void QuillaneAudioProcessor::writeResults (ResultsLog::Context context, std::vector<juce::File> files,
                                            ResultsWriter::MakeText makeText, const juce::String& test)

@@ -106,6 +106,9 @@ public:
     juce::String resultsFolder;
     /** resultsFolder, or "Quillane Results" in the user's documents. */
     juce::File resultsFolderInUse() const;
+    /** Where the next results files go, for both tests, kept in the
+        preferences. Message thread. */
+    void setResultsFolder (const juce::File& folder);
 
     //==============================================================================
     // Results files of finished listening tests. Message thread.

@@ -99,7 +99,8 @@ public:
         resetItemId = 6,
         undoItemId = 7,
         abxItemId = 8,
-        rateItemId = 9
+        rateItemId = 9,
+        resultsFolderItemId = 10
     };
     /** The menu as it is now: its states and labels follow the processor. */
     juce::PopupMenu buildMainMenu();
@@ -116,6 +117,11 @@ public:
         selection, match and blind order as they were. False with nothing to
         undo. */
     bool undoLastRemoval();
+    /** A folder dialog, opened in the folder in use (or the nearest one that
+        exists); the chosen one takes the next results files of both tests,
+        and the info line says so. */
+    void chooseResultsFolder();
+    static const juce::String resultsFolderDialogTitle;
 
     static constexpr int minPanelHeight = 300;
     static constexpr int timerPeriodMs = 33;
@@ -158,6 +164,8 @@ public:
     LoopBand loopBand;
     InfoOverlay infoOverlay;
     std::vector<std::unique_ptr<LaneComponent>> lanes;
+    /** The results folder dialog, while it is open. */
+    std::unique_ptr<juce::FileChooser> resultsFolderChooser;
     juce::Rectangle<int> countFieldBounds;
     int waveAreaX = 0;
     int waveAreaWidth = 0;

@@ -1,6 +1,8 @@
 // The main menu behind the title.
 #include "ui/editor/PluginEditor.h"
 
+#include "base/DisplayText.h"
+#include "ui/panels/PanelFileChooser.h"
 #include "ui/panels/SystemOpener.h"
 #include "update/UpdateCheck.h"
 #include "ui/editor/EditorLayout.h"
@@ -36,6 +38,7 @@ juce::PopupMenu QuillaneAudioProcessorEditor::buildMainMenu()
     menu.addItem (abxItemId, "ABX Test...", audioProcessor.session.countLoadedSlots() >= 2);
     menu.addItem (rateItemId, "Rate Tracks",
                   audioProcessor.session.blindMode && audioProcessor.session.countLoadedSlots() >= 2);
+    menu.addItem (resultsFolderItemId, "Results Folder...");
     menu.addItem ("Play from Start", true, audioProcessor.session.playFromStart,
                   whileOpen ([] (QuillaneAudioProcessorEditor& e) { e.togglePlayFromStart(); }));
     menu.addItem ("Clear Loop", audioProcessor.session.getLoop().isSet(), false,
@@ -84,11 +87,29 @@ void QuillaneAudioProcessorEditor::handleMainMenuResult (int itemId)
         case undoItemId: undoLastRemoval(); break;
         case abxItemId: openAbxPanel(); break;
         case rateItemId: openRatingsPanel(); break;
+        case resultsFolderItemId: chooseResultsFolder(); break;
         default: break;
     }
 }
 
 //==============================================================================
+const juce::String QuillaneAudioProcessorEditor::resultsFolderDialogTitle { "Choose the results folder" };
+
+void QuillaneAudioProcessorEditor::chooseResultsFolder()
+{
+    // The default folder is made by the first results file; until then the
+    // dialog opens in the nearest folder that exists.
+    auto startIn = audioProcessor.resultsFolderInUse();
+    while (! startIn.isDirectory() && startIn.getParentDirectory() != startIn)
+        startIn = startIn.getParentDirectory();
+    PanelFileChooser::launch (resultsFolderChooser, *this, resultsFolderDialogTitle, {}, startIn,
+                              juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories,
+                              [this] (const juce::File& folder) {
+                                  audioProcessor.setResultsFolder (folder);
+                                  showMessage ("Results files go to " + DisplayText::escape (folder.getFullPathName()));
+                              });
+}
+
 void QuillaneAudioProcessorEditor::showUpdateNoticeOrSite()
 {
     if (audioProcessor.latestVersion.isNotEmpty())

@@ -38,11 +38,7 @@ void QuillaneAudioProcessorEditor::wirePanels()
     // Where the results went is kept, so the next file goes beside it.
     abxPanel.onFinished = [this] {
         if (audioProcessor.resultsFolder.isEmpty())
-        {
-            audioProcessor.resultsFolder = audioProcessor.resultsFolderInUse().getFullPathName();
-            audioProcessor.abx.resultsFolder = audioProcessor.resultsFolder;
-            audioProcessor.saveGlobalPreferences();
-        }
+            audioProcessor.setResultsFolder (audioProcessor.resultsFolderInUse());
     };
 }
 

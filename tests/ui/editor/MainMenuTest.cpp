@@ -1,5 +1,7 @@
 #include "EditorHarness.h"
 #include "ui/editor/EditorLayout.h"
+#include "engine/ResultsWriter.h"
+#include "ui/panels/PanelFileChooser.h"
 #include "ui/panels/SystemOpener.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +65,7 @@ protected:
         juce::PopupMenu::dismissAllActiveMenus();
         EXPECT_TRUE (menuClosed());
         SystemOpener::interceptForTests = nullptr;
+        PanelFileChooser::answerForTests = nullptr;
         removePrefs();
     }
     static void removePrefs() { prefsFile().getParentDirectory().getParentDirectory().deleteRecursively(); }
@@ -127,12 +130,13 @@ protected:
 // Keyboard steps to each item while Export is enabled (blind) and while it is not.
 constexpr int resetSteps = 1;
 constexpr int revealStepsBlind = 3, revealSteps = 2;
-constexpr int playFromStartSteps = 3; // without blind
-constexpr int themeSteps = 4;
-constexpr int hideInfoSteps = 5;
-constexpr int hideWaveformsSteps = 6;
-constexpr int windowSizeSteps = 7;
-constexpr int lastItemSteps = 8;
+constexpr int resultsFolderSteps = 3; // without blind and without two tracks
+constexpr int playFromStartSteps = 4; // without blind
+constexpr int themeSteps = 5;
+constexpr int hideInfoSteps = 6;
+constexpr int hideWaveformsSteps = 7;
+constexpr int windowSizeSteps = 8;
+constexpr int lastItemSteps = 9;
 } // namespace
 
 TEST_F (MainMenu, ItemsFollowTheProcessorsState)
@@ -148,6 +152,7 @@ TEST_F (MainMenu, ItemsFollowTheProcessorsState)
         { "Reveal Exported Files", 3, true, false },
         { "ABX Test...", 8, false, false },
         { "Rate Tracks", 9, false, false },
+        { "Results Folder...", 10, true, false },
         { "Play from Start", -1, true, true },
         { "Clear Loop", -1, false, false },
         { "Dark Mode", 5, true, false },
@@ -177,14 +182,14 @@ TEST_F (MainMenu, ItemsFollowTheProcessorsState)
     changed[2].enabled = true;
     changed[4].enabled = true;
     changed[5].enabled = true;
-    changed[7].enabled = true;
-    changed[6].ticked = false;
-    changed[8].text = "Light Mode";
-    changed[9].ticked = true;
-    changed[10].ticked = false;
-    changed[13].ticked = false;
-    changed[14].ticked = true;
-    changed[17].text = "Update Available";
+    changed[8].enabled = true;
+    changed[7].ticked = false;
+    changed[9].text = "Light Mode";
+    changed[10].ticked = true;
+    changed[11].ticked = false;
+    changed[14].ticked = false;
+    changed[15].ticked = true;
+    changed[18].text = "Update Available";
     EXPECT_EQ (entriesOf (e.buildMainMenu()), changed);
 }
 
@@ -331,6 +336,70 @@ TEST_F (MainMenu, TheLastItemOpensTheSiteOrTheNotice)
     EXPECT_EQ (opened.size(), 1);
 }
 
+TEST_F (MainMenu, ResultsFolderChoosesWhereTheNextResultsFilesGo)
+{
+    struct Asked
+    {
+        juce::String title;
+        int flags = 0;
+        juce::File startIn;
+    };
+    std::vector<Asked> asked;
+    juce::File answer;
+    PanelFileChooser::answerForTests = [&] (const juce::String& title, const juce::String&, int flags,
+                                            const juce::File& startIn) {
+        asked.push_back ({ title, flags, startIn });
+        return answer;
+    };
+    auto& e = h.openEditor();
+    const auto defaultFolder = h.processor.resultsFolderInUse();
+    ASSERT_FALSE (defaultFolder.exists()) << "made by the first results file";
+
+    // Cancelled: nothing changes, nothing is saved.
+    chooseWithKeys (e, resultsFolderSteps);
+    ASSERT_TRUE (gui::pumpUntil ([&] { return asked.size() == 1; }));
+    gui::drainMessages();
+    EXPECT_EQ (asked[0].title, QuillaneAudioProcessorEditor::resultsFolderDialogTitle);
+    EXPECT_NE (asked[0].flags & juce::FileBrowserComponent::canSelectDirectories, 0);
+    EXPECT_EQ (asked[0].flags & juce::FileBrowserComponent::canSelectFiles, 0);
+    EXPECT_TRUE (asked[0].startIn.isDirectory());
+    EXPECT_TRUE (defaultFolder.isAChildOf (asked[0].startIn)) << asked[0].startIn.getFullPathName();
+    EXPECT_TRUE (h.processor.resultsFolder.isEmpty());
+    EXPECT_FALSE (prefsFile().exists());
+    EXPECT_TRUE (e.infoOverlay.text.isEmpty());
+
+    // Chosen: both tests write there, the line says so and the choice is kept.
+    answer = h.temp.file ("elsewhere");
+    ASSERT_TRUE (answer.createDirectory());
+    chooseWithKeys (e, resultsFolderSteps);
+    ASSERT_TRUE (gui::pumpUntil ([&] { return h.processor.resultsFolder.isNotEmpty(); }));
+    EXPECT_EQ (h.processor.resultsFolderInUse(), answer);
+    EXPECT_EQ (h.processor.abx.resultsFolder, answer.getFullPathName());
+    EXPECT_EQ (e.infoOverlay.text, "Results files go to " + answer.getFullPathName());
+    const auto prefs = savedPrefs();
+    ASSERT_NE (prefs, nullptr);
+    EXPECT_EQ (prefs->getStringAttribute ("resultsFolder"), answer.getFullPathName());
+    EXPECT_EQ (QuillaneAudioProcessor().resultsFolderInUse(), answer);
+
+    h.loadTrack (0);
+    h.loadTrack (1);
+    std::vector<juce::File> files;
+    h.processor.writeResults (ResultsWriter::contextOf (h.processor.session, files), files,
+                              [] (const ResultsLog::Context& c) { return ResultsLog::ratingsText (c, {}); }, "ratings");
+    // The window takes the finished writer and says where its file went.
+    ASSERT_TRUE (gui::pumpUntil ([&] { return e.infoOverlay.text.startsWith ("Results written to "); }, 20000))
+        << e.infoOverlay.text;
+    const auto written = answer.findChildFiles (juce::File::findFiles, false, "Quillane ratings *.txt");
+    ASSERT_EQ (written.size(), 1);
+    EXPECT_EQ (e.infoOverlay.text, "Results written to " + written[0].getFullPathName());
+    EXPECT_FALSE (defaultFolder.exists());
+
+    // The next dialog opens where the results go now.
+    chooseWithKeys (e, resultsFolderSteps);
+    ASSERT_TRUE (gui::pumpUntil ([&] { return asked.size() == 3; }));
+    EXPECT_EQ (asked[2].startIn, answer);
+}
+
 TEST_F (MainMenu, AMouseClickOnAnItemChoosesIt)
 {
     auto& e = h.openEditor();
@@ -338,13 +407,13 @@ TEST_F (MainMenu, AMouseClickOnAnItemChoosesIt)
     const auto window = openMenu (e);
     ASSERT_NE (window, nullptr) << "the menu did not open";
     const auto openedAt = juce::Time::getMillisecondCounter();
-    // Items stack from the top in menu order; "Hide Waveforms" is the eleventh.
+    // Items stack from the top in menu order; "Hide Waveforms" is the twelfth.
     juce::Array<juce::Component*> items;
     for (auto* child : window->getChildren())
         if (child->isVisible())
             items.add (child);
-    ASSERT_EQ (items.size(), 13);
-    auto* item = items[10];
+    ASSERT_EQ (items.size(), 14);
+    auto* item = items[11];
     const auto centre = window->getLocalPoint (item, item->getLocalBounds().getCentre());
 
     // The pointer comes to the item as a hand moves it. A menu ignores a
