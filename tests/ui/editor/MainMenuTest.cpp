@@ -394,8 +394,9 @@ TEST_F (MainMenu, ResultsFolderChoosesWhereTheNextResultsFilesGo)
     EXPECT_EQ (e.infoOverlay.text, "Results written to " + written[0].getFullPathName());
     EXPECT_FALSE (defaultFolder.exists());
 
-    // The next dialog opens where the results go now.
-    chooseWithKeys (e, resultsFolderSteps);
+    // The next dialog opens where the results go now ("ABX Test..." is on
+    // with two tracks, one step more).
+    chooseWithKeys (e, resultsFolderSteps + 1);
     ASSERT_TRUE (gui::pumpUntil ([&] { return asked.size() == 3; }));
     EXPECT_EQ (asked[2].startIn, answer);
 }
