@@ -26,21 +26,11 @@ foreach(_folder IN LISTS QUILLANE_ENGINE_FOLDERS)
 endforeach()
 
 add_library(quillane_engine STATIC ${QUILLANE_ENGINE_SOURCES})
-set_source_files_properties(${QUILLANE_ENGINE_SOURCES} PROPERTIES COMPILE_OPTIONS "${QUILLANE_WARNING_FLAGS}")
 
-# Kept for a target that needs its own, differently configured JUCE (the VST3
-# test host): it adds them to its sources itself.
-set(QUILLANE_HEADLESS_JUCE_SOURCES)
-foreach(_module IN LISTS QUILLANE_HEADLESS_JUCE_MODULES)
-    get_target_property(_module_sources ${_module} INTERFACE_SOURCES)
-    if(_module_sources)
-        list(APPEND QUILLANE_HEADLESS_JUCE_SOURCES ${_module_sources})
-    endif()
-    set_property(TARGET ${_module} PROPERTY INTERFACE_SOURCES "")
-endforeach()
-target_sources(quillane_engine PRIVATE ${QUILLANE_HEADLESS_JUCE_SOURCES})
+quillane_take_module_sources(quillane_engine ${QUILLANE_HEADLESS_JUCE_MODULES})
 
 target_include_directories(quillane_engine PUBLIC "${CMAKE_SOURCE_DIR}/source")
+quillane_precompile(quillane_engine HEADLESS)
 # JUCE's headers as system headers: our warning flags are for our code.
 target_include_directories(quillane_engine SYSTEM PUBLIC "${JUCE_MODULES_DIR}")
 
@@ -74,6 +64,8 @@ target_link_libraries(quillane_engine
         juce::juce_cryptography
         PkgConfig::QUILLANE_SYSTEM_CODECS
     PRIVATE
+        # JUCE's own sources in this target are silenced (cmake/PrecompiledHeaders.cmake).
+        quillane_warnings
         # Only the engine's own code calls it; executables get it as a link dependency.
         PkgConfig::QUILLANE_SOXR
         PkgConfig::QUILLANE_MPG123

@@ -28,6 +28,19 @@ foreach(_module IN ITEMS
     juce_add_module("${JUCE_MODULES_DIR}/${_module}" ALIAS_NAMESPACE juce)
 endforeach()
 
+# quillane_take_module_sources(TARGET module...): the modules' sources compile
+# in TARGET and are taken off the modules' interface targets, so that nothing
+# else that links a module compiles a second copy with other definitions.
+function(quillane_take_module_sources target)
+    foreach(_module IN LISTS ARGN)
+        get_target_property(_module_sources ${_module} INTERFACE_SOURCES)
+        if(_module_sources)
+            target_sources(${target} PRIVATE ${_module_sources})
+        endif()
+        set_property(TARGET ${_module} PROPERTY INTERFACE_SOURCES "")
+    endforeach()
+endfunction()
+
 # Debian strips the bundled codec sources from the modules and makes JUCE use
 # the system's libraries instead, so they are linked here.
 find_package(PkgConfig REQUIRED)

@@ -50,9 +50,7 @@ file(GLOB_RECURSE QUILLANE_SOURCES CONFIGURE_DEPENDS
     "${CMAKE_SOURCE_DIR}/source/plugin/*.cpp" "${CMAKE_SOURCE_DIR}/source/plugin/*.h"
     "${CMAKE_SOURCE_DIR}/source/ui/*.cpp" "${CMAKE_SOURCE_DIR}/source/ui/*.h")
 target_sources(Quillane PRIVATE ${QUILLANE_SOURCES} "${QUILLANE_FONT_SOURCE}")
-# JUCE's GUI module sources compile inside this target too, so the warning
-# flags go on our own files only.
-set_source_files_properties(${QUILLANE_SOURCES} PROPERTIES COMPILE_OPTIONS "${QUILLANE_WARNING_FLAGS}")
+quillane_precompile(Quillane GUI)
 
 # Debian's JUCE falls back to the plug-in's name as the LV2 URI (not a valid
 # URI) unless the URI is defined before its LV2 wrapper reads JuceLV2Defines.h.
@@ -64,11 +62,14 @@ endforeach()
 
 target_link_libraries(Quillane
     PRIVATE
+        # JUCE's GUI module sources in this target are silenced (cmake/PrecompiledHeaders.cmake).
+        quillane_warnings
         juce::juce_audio_utils
         juce::juce_audio_plugin_client
         juce::juce_recommended_config_flags
         juce::juce_recommended_lto_flags
     PUBLIC
+        quillane_juce_gui
         quillane_engine)
 
 # For executables that link the library: they see its headers and JUCE's module

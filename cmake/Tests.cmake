@@ -25,13 +25,16 @@ function(quillane_add_test_suite name kind)
     if(kind STREQUAL "HEADLESS")
         quillane_use_engine(${name})
         target_link_libraries(${name} PRIVATE quillane_test_support)
+        quillane_precompile(${name} HEADLESS TESTS)
     else()
         quillane_use_shared_code(${name})
         target_link_libraries(${name} PRIVATE quillane_gui_test_support)
+        quillane_precompile(${name} GUI TESTS)
     endif()
     target_compile_definitions(${name} PRIVATE
         QUILLANE_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
-        QUILLANE_SITE_DIR="${CMAKE_SOURCE_DIR}/site")
+        QUILLANE_SITE_DIR="${CMAKE_SOURCE_DIR}/site"
+        QUILLANE_VERSION="${PROJECT_VERSION}")
     set(_properties)
     if(ARG_OPENS_WINDOWS)
         set(_properties PROPERTIES RESOURCE_LOCK display)

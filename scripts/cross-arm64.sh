@@ -57,5 +57,7 @@ locked_build "$build" -DQUILLANE_TEST_INSTRUMENTATION=ON -DQUILLANE_BENCHMARKS=O
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchains/aarch64-linux-gnu.cmake" \
   -DQUILLANE_ARM64_SYSROOT="$sysroot" -- --target quillane_engine_tests
 cd "$build"
+# Each test is a qemu process of its own: two at a time keep both cores busy.
+export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-2}"
 # Only the engine suite is built here; ctest lists the others as not built.
 ctest --output-on-failure --timeout 1800 -R '^[A-Za-z0-9_]+\.' -E 'NOT_BUILT' "$@"

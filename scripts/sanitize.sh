@@ -35,9 +35,12 @@ chmod 644 "$supp"/*.supp
 # processor destroyed while its threads run, are covered in-process instead.
 threaded='AllocationGuard|AudioThreadStress|Playback\.Seeks|AnalysisWorker|Match|EditorLifecycle|UpdateCheck|TrackLoading|Resampler\.Pieces|TruePeak|ExportJob|ProcessorExport|BackgroundLoad|SessionRecall|ProcessorState|RestoredSession'
 
+# ThreadSanitizer builds only the suites that hold those tests (their tools
+# come as their dependencies); the AddressSanitizer build is everything.
 case "$mode" in
-  address) config=(-DQUILLANE_SANITIZE=address,undefined -DQUILLANE_FUZZ=ON); build="$root/build-asan"; select=() ;;
-  thread)  config=(-DQUILLANE_SANITIZE=thread);                             build="$root/build-tsan"; select=(-R "$threaded") ;;
+  address) config=(-DQUILLANE_SANITIZE=address,undefined -DQUILLANE_FUZZ=ON); build="$root/build-asan"; select=(); targets=() ;;
+  thread)  config=(-DQUILLANE_SANITIZE=thread);                             build="$root/build-tsan"; select=(-R "$threaded")
+           targets=(--target quillane_engine_tests quillane_plugin_tests quillane_ui_tests quillane_cli_tests) ;;
   *) echo "usage: $0 address|thread [--build-only] [ctest arguments]" >&2; exit 2 ;;
 esac
 build_only=false
@@ -56,7 +59,7 @@ source "$root/scripts/lib/locked-build.sh"
 CC=clang-14 CXX=clang++-14 locked_build "$build" \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -gline-tables-only -DNDEBUG" \
-  -DQUILLANE_BENCHMARKS=OFF -DQUILLANE_TEST_INSTRUMENTATION=ON "${config[@]}"
+  -DQUILLANE_BENCHMARKS=OFF -DQUILLANE_TEST_INSTRUMENTATION=ON "${config[@]}" -- "${targets[@]}"
 $build_only && exit 0
 
 export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer
@@ -69,4 +72,7 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:dete
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$supp/ubsan.supp"
 cd "$build"
+# Two at a time, as on the two cores: the tests that must not share the
+# display or the machine say so themselves (RESOURCE_LOCK, RUN_SERIAL).
+export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-2}"
 xvfb-run -a -s "-screen 0 1920x1200x24" ctest --output-on-failure --timeout 1800 -LE daw "${select[@]}" "$@"

@@ -18,7 +18,15 @@ locked_build() {
     exec 9>"${TMPDIR:-/tmp}/quillane-build.lock"
     flock 9
     if [ ! -f "$build/build.ninja" ]; then
-      cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${configure[@]}"
+      # QUILLANE_DEBUG_INFO=lines (CI): line tables only, enough for whole
+      # stacks in a failure's backtrace, at a fraction of full debug
+      # information's compile and link time. A caller's own flags come later
+      # and win.
+      local light=()
+      if [ "${QUILLANE_DEBUG_INFO:-full}" = lines ]; then
+        light=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+      fi
+      cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${light[@]}" "${configure[@]}"
     fi
     cmake --build "$build" --parallel 2 "$@"
   )

@@ -3,10 +3,11 @@
 # the plug-in scanner (VST3 only), then a 48 kHz session with Quillane as a
 # MIDI track's instrument, rolled and bounced. With nothing loaded into the
 # plug-in, the bounce must be stereo, exactly as long as asked and silent.
-#   usage: ardour_check.sh vst3|lv2 BUNDLE
+#   usage: ardour_check.sh vst3|lv2 BUNDLE VERSION
 set -euo pipefail
 kind="$1"
 bundle="$2"
+version="$3"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 seconds=3
 rate=48000
@@ -27,7 +28,7 @@ case "$kind" in
     echo "$scan" | grep -E 'VST3Info' || true
     # The scanner exits 0 even when it fails: its cache line is the verdict.
     for expected in 'name="Quillane"' 'category="Instrument|Synth"' 'n_inputs="0"' 'n_outputs="2"' \
-                    'n_midi_inputs="1"' 'n_midi_outputs="0"' 'version="1.0.6"'; do
+                    'n_midi_inputs="1"' 'n_midi_outputs="0"' "version=\"$version\""; do
       grep -q "<VST3Info .*$expected" <<<"$scan" || fail "scanner output lacks $expected"
     done
     plugin_type=VST3

@@ -109,7 +109,7 @@ TEST_F (VST3Host, DescribesItselfAsAStereoInstrument)
     EXPECT_EQ (description.name, "Quillane");
     EXPECT_EQ (description.descriptiveName, "Quillane");
     EXPECT_EQ (description.category, "Instrument|Synth");
-    EXPECT_EQ (description.version, "1.0.6");
+    EXPECT_EQ (description.version, QUILLANE_VERSION);
     EXPECT_TRUE (description.isInstrument);
     EXPECT_EQ (description.pluginFormatName, "VST3");
 }

@@ -47,18 +47,18 @@ TEST (UpdateReply, NewerVersionsAreRememberedAndSeenOnesDoNotNotify)
 {
     QuillaneAudioProcessor p;
     p.updateSeen = "";
-    p.receiveVersionReply ("1.0.6");
-    p.receiveVersionReply ("1.0.5");
+    p.receiveVersionReply (QUILLANE_VERSION);
+    p.receiveVersionReply ("0.9.5");
     EXPECT_TRUE (p.latestVersion.isEmpty());
     EXPECT_FALSE (p.updateAvailable.load());
 
-    p.updateSeen = "1.0.7";
-    p.receiveVersionReply ("1.0.7");
-    EXPECT_EQ (p.latestVersion, "1.0.7");
+    p.updateSeen = "99.0.7";
+    p.receiveVersionReply ("99.0.7");
+    EXPECT_EQ (p.latestVersion, "99.0.7");
     EXPECT_FALSE (p.updateAvailable.load());
 
-    p.receiveVersionReply ("1.0.8");
-    EXPECT_EQ (p.latestVersion, "1.0.8");
+    p.receiveVersionReply ("99.0.8");
+    EXPECT_EQ (p.latestVersion, "99.0.8");
     EXPECT_TRUE (p.updateAvailable.load());
 }
 

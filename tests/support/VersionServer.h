@@ -10,9 +10,9 @@
     (see the script) answers GET /<case>/version.txt in its own way. */
 struct VersionServer
 {
-    explicit VersionServer (const juce::String& scriptPath)
+    VersionServer (const juce::String& scriptPath, const juce::String& installedVersion)
     {
-        if (! process.start (juce::StringArray { "python3", "-u", scriptPath }, juce::ChildProcess::wantStdOut))
+        if (! process.start (juce::StringArray { "python3", "-u", scriptPath, installedVersion }, juce::ChildProcess::wantStdOut))
             return;
         // The script prints its port first; a line of digits.
         port = readLine().trim().getIntValue();

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A stand-in for the product web site on 127.0.0.1, for the update-check tests.
 
-GET /<case>/version.txt answers as the case says; the first line printed is
+GET /<case>/version.txt answers as the case says (usage: version_server.py
+INSTALLED_VERSION); the first line printed is
 the port, then "request <case>" as each request arrives, before it is
 answered. It runs until it is killed."""
 import http.server
@@ -10,15 +11,16 @@ import sys
 import threading
 import time
 
+# Newer and older than any release will be, so that a release changes no case;
+# "same" answers the version under test, given as the first argument.
 REPLIES = {
-    "v107": b"1.0.7",
-    "v108": b"1.0.8",
-    "v106": b"1.0.6",
-    "v105": b"1.0.5",
-    "v11": b"1.1",
-    "spaced": b" 1.0.7\n",
-    "vprefix": b"v1.0.7",
-    "long": b"1.0.7-release-candidate",
+    "newer": b"99.0.7",
+    "newest": b"99.0.8",
+    "older": b"0.9.5",
+    "minor": b"99.1",
+    "spaced": b" 99.0.7\n",
+    "vprefix": b"v99.0.7",
+    "long": b"99.0.7-release-candidate",
     "empty": b"",
 }
 HUGE_BYTES = 10 * 1024 * 1024
@@ -75,6 +77,8 @@ class Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
 
 
 def main():
+    if len(sys.argv) > 1:
+        REPLIES["same"] = sys.argv[1].encode()
     server = Server(("127.0.0.1", 0), Handler)
     say(str(server.server_address[1]))
     server.serve_forever()

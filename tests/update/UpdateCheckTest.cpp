@@ -101,7 +101,7 @@ TEST (UpdateReply, TheSiteIsOneHttpsDomain)
 {
     EXPECT_EQ (UpdateCheck::siteAddress(), "https://quillane.example");
     EXPECT_EQ (UpdateCheck::siteDomain(), "quillane.example");
-    EXPECT_EQ (UpdateCheck::installedVersion(), "1.0.6");
+    EXPECT_EQ (UpdateCheck::installedVersion(), QUILLANE_VERSION);
 }
 
 TEST (UpdateReply, TheSitesVersionFileNamesThisVersion)

@@ -22,7 +22,7 @@ class SnapshotApplication : public juce::JUCEApplicationBase
 {
 public:
     const juce::String getApplicationName() override { return "quillane-snapshot"; }
-    const juce::String getApplicationVersion() override { return "1.0.6"; }
+    const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }
     bool moreThanOneInstanceAllowed() override { return true; }
     void anotherInstanceStarted (const juce::String&) override {}
     void suspended() override {}

@@ -34,7 +34,7 @@ protected:
         return ended;
     }
 
-    VersionServer server { QUILLANE_VERSION_SERVER };
+    VersionServer server { QUILLANE_VERSION_SERVER, QUILLANE_VERSION };
 };
 } // namespace
 
@@ -45,7 +45,7 @@ TEST_F (UpdateCheckWithServer, OnlyANewerShortVersionTextIsTaken)
         juce::String caseName;
         juce::String latest;
     } cases[] = {
-        { "v107", "1.0.7" }, { "v11", "1.1" },    { "spaced", "1.0.7" }, { "v106", "" },  { "v105", "" },
+        { "newer", "99.0.7" }, { "minor", "99.1" }, { "spaced", "99.0.7" }, { "same", "" },  { "older", "" },
         { "vprefix", "" },   { "long", "" },      { "empty", "" },       { "notfound", "" }, { "huge", "" },
         { "refused", "" },
     };
@@ -96,11 +96,11 @@ TEST_F (UpdateCheckWithServer, IsShownOnceThenRememberedAcrossProcessors)
 {
     {
         EditorHarness h;
-        h.processor.updateSiteAddress = server.address ("v107");
+        h.processor.updateSiteAddress = server.address ("newer");
         auto& e = h.openEditor();
         ASSERT_TRUE (gui::pumpUntil ([&e] { return e.updatePanel.isVisible(); }, 15000));
         EXPECT_TRUE (e.updateNoticeShown);
-        EXPECT_EQ (h.processor.latestVersion, "1.0.7");
+        EXPECT_EQ (h.processor.latestVersion, "99.0.7");
 
         // The menu's last entry now names the update.
         const auto menu = e.buildMainMenu();
@@ -113,7 +113,7 @@ TEST_F (UpdateCheckWithServer, IsShownOnceThenRememberedAcrossProcessors)
         juce::StringArray opened;
         SystemOpener::interceptForTests = [&opened] (const juce::String& what) { opened.add (what); };
         gui::clickCentre (e.updatePanel.downloadButton);
-        EXPECT_EQ (opened, juce::StringArray (server.address ("v107") + "/download.html"));
+        EXPECT_EQ (opened, juce::StringArray (server.address ("newer") + "/download.html"));
         EXPECT_TRUE (e.updatePanel.isVisible());
         EXPECT_TRUE (h.processor.updateAvailable.load());
 
@@ -122,30 +122,30 @@ TEST_F (UpdateCheckWithServer, IsShownOnceThenRememberedAcrossProcessors)
         EXPECT_FALSE (h.processor.updateAvailable.load());
         const auto xml = juce::parseXML (prefsFile());
         ASSERT_NE (xml, nullptr);
-        EXPECT_EQ (xml->getStringAttribute ("updateSeen"), "1.0.7");
+        EXPECT_EQ (xml->getStringAttribute ("updateSeen"), "99.0.7");
 
         h.tick (5);
         EXPECT_FALSE (e.updatePanel.isVisible()) << "one notice per version";
     }
     {
-        // A new processor reads what was seen: 1.0.7 is known but not shown.
+        // A new processor reads what was seen: 99.0.7 is known but not shown.
         EditorHarness h;
-        EXPECT_EQ (h.processor.updateSeen, "1.0.7");
-        h.processor.updateSiteAddress = server.address ("v107");
+        EXPECT_EQ (h.processor.updateSeen, "99.0.7");
+        h.processor.updateSiteAddress = server.address ("newer");
         auto& e = h.openEditor();
         ASSERT_TRUE (waitForCheck (h.processor));
         h.tick (3);
-        EXPECT_EQ (h.processor.latestVersion, "1.0.7");
+        EXPECT_EQ (h.processor.latestVersion, "99.0.7");
         EXPECT_FALSE (h.processor.updateAvailable.load());
         EXPECT_FALSE (e.updatePanel.isVisible());
     }
     {
         // A later version is news again.
         EditorHarness h;
-        h.processor.updateSiteAddress = server.address ("v108");
+        h.processor.updateSiteAddress = server.address ("newest");
         auto& e = h.openEditor();
         ASSERT_TRUE (gui::pumpUntil ([&e] { return e.updatePanel.isVisible(); }, 15000));
-        EXPECT_EQ (h.processor.latestVersion, "1.0.8");
+        EXPECT_EQ (h.processor.latestVersion, "99.0.8");
     }
 }
 
@@ -154,7 +154,7 @@ TEST_F (UpdateCheckWithServer, WaitsForTheOtherPanelsAndShowsOncePerEditor)
     EditorHarness h;
     h.loadTrack (0);
     h.loadTrack (1);
-    h.processor.updateSiteAddress = server.address ("v107");
+    h.processor.updateSiteAddress = server.address ("newer");
     // The panel opens before the reply can arrive, however fast the server.
     auto& e = h.openEditor ({ 20, 20 }, [] (QuillaneAudioProcessorEditor& editor) { editor.openDecodePanel(); });
     ASSERT_TRUE (waitForCheck (h.processor));
@@ -186,7 +186,7 @@ TEST_F (UpdateCheckWithServer, WaitsForTheExportPanel)
     e.handleMainMenuResult (QuillaneAudioProcessorEditor::exportItemId);
     ASSERT_TRUE (e.exportPanel.isVisible());
 
-    h.processor.receiveVersionReply ("1.0.7");
+    h.processor.receiveVersionReply ("99.0.7");
     h.tick (3);
     EXPECT_FALSE (e.updatePanel.isVisible());
     gui::clickCentre (e.exportPanel.closeButton);
@@ -199,13 +199,13 @@ TEST_F (UpdateCheckWithServer, AnUnwritablePreferencesFileDoesNotStopTheClose)
     // A folder (not empty) where the file should be: no save can replace it, whoever runs the test.
     ASSERT_TRUE (prefsFile().getChildFile ("keep").create().wasOk());
     EditorHarness h;
-    h.processor.updateSiteAddress = server.address ("v107");
+    h.processor.updateSiteAddress = server.address ("newer");
     auto& e = h.openEditor();
     ASSERT_TRUE (gui::pumpUntil ([&e] { return e.updatePanel.isVisible(); }, 15000));
 
     gui::clickCentre (e.updatePanel.closeButton);
     EXPECT_FALSE (e.updatePanel.isVisible());
-    EXPECT_EQ (h.processor.updateSeen, "1.0.7");
+    EXPECT_EQ (h.processor.updateSeen, "99.0.7");
     EXPECT_FALSE (h.processor.updateAvailable.load());
     EXPECT_TRUE (prefsFile().getChildFile ("keep").existsAsFile());
 }
@@ -216,7 +216,7 @@ TEST_F (UpdateCheckWithServer, IsDrawnFromTheCurrentPalette)
     {
         EditorHarness h (1.0f, light);
         h.processor.updateCheckStarted = true; // no request: the version is given
-        h.processor.latestVersion = "1.0.7";
+        h.processor.latestVersion = "99.0.7";
         auto& e = h.openEditor();
         e.showUpdatePanel();
         const auto& p = light ? qelLight : qelDark;
