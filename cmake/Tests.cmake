@@ -13,8 +13,13 @@ add_subdirectory("${CMAKE_SOURCE_DIR}/tests/support" "${CMAKE_BINARY_DIR}/tests/
 # tests may run side by side. OPENS_WINDOWS: the tests take the display for
 # themselves, since the pointer and the keyboard focus belong to the whole X
 # display and the window reads them (hover texts, menus, text fields).
+#
+# STARTS_FIRST: CTest starts the tests it has timed as long first, but a
+# fresh build folder has no timings, and the command-line tool's exports of
+# long files (minutes under the sanitizers) would start last and run alone
+# at the end; a cost of their own starts them first.
 function(quillane_add_test_suite name kind)
-    cmake_parse_arguments(ARG "OPENS_WINDOWS" "" "FOLDERS;SOURCES" ${ARGN})
+    cmake_parse_arguments(ARG "OPENS_WINDOWS;STARTS_FIRST" "" "FOLDERS;SOURCES" ${ARGN})
     set(_sources ${ARG_SOURCES})
     foreach(_folder IN LISTS ARG_FOLDERS)
         file(GLOB_RECURSE _found CONFIGURE_DEPENDS
@@ -37,7 +42,13 @@ function(quillane_add_test_suite name kind)
         QUILLANE_VERSION="${PROJECT_VERSION}")
     set(_properties)
     if(ARG_OPENS_WINDOWS)
-        set(_properties PROPERTIES RESOURCE_LOCK display)
+        list(APPEND _properties RESOURCE_LOCK display)
+    endif()
+    if(ARG_STARTS_FIRST)
+        list(APPEND _properties COST 1000)
+    endif()
+    if(_properties)
+        set(_properties PROPERTIES ${_properties})
     endif()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 ${_properties})
 endfunction()
@@ -57,7 +68,7 @@ pkg_check_modules(QUILLANE_EBUR128 REQUIRED IMPORTED_TARGET libebur128)
 target_link_libraries(quillane_engine_tests PRIVATE PkgConfig::QUILLANE_EBUR128)
 
 # quillane-cli end to end: the tests run the real executable.
-quillane_add_test_suite(quillane_cli_tests HEADLESS FOLDERS cli)
+quillane_add_test_suite(quillane_cli_tests HEADLESS STARTS_FIRST FOLDERS cli)
 add_dependencies(quillane_cli_tests quillane-cli)
 target_compile_definitions(quillane_cli_tests PRIVATE QUILLANE_CLI_PATH="$<TARGET_FILE:quillane-cli>")
 

@@ -23,19 +23,37 @@ mkdir -p "$build/artifacts"
 # run's findings come back when it is repeated on the same code and corpus.
 seed=()
 [ -z "${QUILLANE_FUZZ_SEED:-}" ] || seed=(-seed="$QUILLANE_FUZZ_SEED")
-status=0
-summary=""
-for t in "${targets[@]}"; do
+# One fuzzer is one process on one core: two run at once on the two cores,
+# each for its full time.
+parallel="${QUILLANE_FUZZ_PARALLEL:-2}"
+fuzz_one() {
+  local t="$1"
   mkdir -p "$build/corpus/$t"
-  log="$build/fuzz_$t.log"
   # Time-outs and allocations are bounded: no input may take seconds or
   # allocate far beyond what its size justifies.
   if "$build/tests/fuzz/fuzz_$t" "${seed[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 \
        -malloc_limit_mb=1024 -print_final_stats=1 -artifact_prefix="$build/artifacts/$t-" \
-       "$build/corpus/$t" "$root/tests/fuzz/corpus/$t" >"$log" 2>&1; then
-    result=passed
+       "$build/corpus/$t" "$root/tests/fuzz/corpus/$t" >"$build/fuzz_$t.log" 2>&1; then
+    echo passed >"$build/fuzz_$t.result"
   else
-    result=FAILED
+    echo FAILED >"$build/fuzz_$t.result"
+  fi
+}
+running=0
+for t in "${targets[@]}"; do
+  rm -f "$build/fuzz_$t.result"
+  fuzz_one "$t" &
+  running=$((running + 1))
+  if [ "$running" -ge "$parallel" ]; then wait -n; running=$((running - 1)); fi
+done
+wait
+
+status=0
+summary=""
+for t in "${targets[@]}"; do
+  log="$build/fuzz_$t.log"
+  result="$(cat "$build/fuzz_$t.result" 2>/dev/null || echo FAILED)"
+  if [ "$result" != passed ]; then
     status=1
     tail -n 40 "$log"
   fi
