@@ -4,6 +4,9 @@
 #include "update/UpdateCheck.h"
 
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 ResultsLog::Context ResultsWriter::contextOf (const Session& session, const std::vector<Lettered>& tracks,
                                               std::vector<juce::File>& files)
@@ -103,10 +106,7 @@ void ResultsWriter::run()
 
     if (! folder.isDirectory() && ! folder.createDirectory())
         return finish ({}, "the folder " + folder.getFullPathName() + " cannot be made");
-    auto target = folder.getChildFile (fileName);
-    if (target.exists())
-        target = target.getNonexistentSibling (false);
-
+    const auto target = folder.getChildFile (fileName);
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
     {
         juce::FileOutputStream out (temporary.getFile());
@@ -116,7 +116,41 @@ void ResultsWriter::run()
         if (out.getStatus().failed())
             return finish ({}, target.getFileName() + " cannot be written: " + out.getStatus().getErrorMessage());
     }
-    if (! temporary.overwriteTargetFileWithTemporary())
+    const auto placed = placeWithoutReplacing (temporary.getFile(), target);
+    if (placed == juce::File())
         return finish ({}, target.getFileName() + " cannot be put in place");
-    finish (target, {});
+    finish (placed, {});
+}
+
+juce::File ResultsWriter::placeWithoutReplacing (const juce::File& whole, const juce::File& wanted)
+{
+    namespace fs = std::filesystem;
+    const auto pathOf = [] (const juce::File& f) { return fs::u8path (f.getFullPathName().toStdString()); };
+    // Two logs may end in the same second, in two instances or two
+    // processes, and both pick the same free name: a hard link takes a name
+    // only while it is free, so the slower one takes the next. Where the
+    // file system has no hard links, an empty file created exclusively holds
+    // the name, and the log is renamed over it.
+    for (int attempt = 0; attempt < 1000; ++attempt)
+    {
+        const auto target = wanted.exists() ? wanted.getNonexistentSibling (false) : wanted;
+        std::error_code error;
+        fs::create_hard_link (pathOf (whole), pathOf (target), error);
+        if (! error)
+            return target;
+        if (target.exists())
+            continue;
+        if (auto* held = std::fopen (target.getFullPathName().toRawUTF8(), "wx"))
+        {
+            std::fclose (held);
+            fs::rename (pathOf (whole), pathOf (target), error);
+            if (! error)
+                return target;
+            target.deleteFile();
+            return {};
+        }
+        if (! target.exists())
+            return {};
+    }
+    return {};
 }

@@ -14,8 +14,8 @@
 /** Writes the results file of a finished listening test. The files' SHA-256
     (a long track takes a while) is taken on the writer's own thread, "QEL
     Results", never on the thread that asked; the log then goes into a folder
-    through a hidden temporary file renamed into place, so no half-written
-    log is ever seen under its name. The name (fileNameFor) is the test and
+    through a hidden temporary file put in place under a free name, so no
+    half-written log is ever seen under its name and no log replaces another. The name (fileNameFor) is the test and
     the time it ended, nothing of the tracks. The owner polls isFinished; destroying the
     writer waits for its log to be written. */
 class ResultsWriter : private juce::Thread
@@ -44,6 +44,11 @@ public:
     ResultsWriter (ResultsLog::Context context, std::vector<juce::File> files, MakeText makeText,
                    juce::File folder, juce::String fileName);
     ~ResultsWriter() override;
+
+    /** Gives the complete file `whole` a name in wanted's folder: wanted, or
+        the next free name after it, never replacing a file. The name it got,
+        or none. Any thread. */
+    static juce::File placeWithoutReplacing (const juce::File& whole, const juce::File& wanted);
 
     bool isFinished() const { return finished.load(); }
     /** Once finished: the log written, or none and whyNot. */

@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <set>
+#include <thread>
+
 namespace
 {
 constexpr double rate = 48000.0;
@@ -126,4 +131,89 @@ TEST (ResultsWriter, ALogBeingHashedWhenTheWriterGoesIsStillWrittenWhole)
     const auto written = folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
     ASSERT_EQ (written.size(), 1);
     EXPECT_TRUE (written[0].loadFileAsString().contains (ResultsLog::sha256OfFile (files[1])));
+}
+
+// Logs that end in the same second share a name: none may replace another,
+// whichever comes first, and none is seen half-written.
+TEST (ResultsWriter, LogsFinishedInTheSameSecondAllSurviveWhole)
+{
+    SessionHarness h { rate };
+    h.loadTrack (0, fixtures::makeSine (2, 4800, rate, 440.0, 0.5), rate);
+    h.loadTrack (1, fixtures::makeSine (2, 4800, rate, 440.0, 0.2), rate);
+    const auto folder = h.temp.file ("results");
+    ASSERT_TRUE (folder.createDirectory());
+    // One already there from an earlier run keeps its bytes.
+    const auto name = juce::String ("Quillane ratings 2026-12-14 09-00-00.txt");
+    ASSERT_TRUE (folder.getChildFile (name).replaceWithText ("earlier log"));
+
+    constexpr int count = 8;
+    std::vector<std::unique_ptr<ResultsWriter>> writers;
+    for (int i = 0; i < count; ++i)
+    {
+        std::vector<juce::File> files;
+        auto context = ResultsWriter::contextOf (h.session, files);
+        writers.push_back (std::make_unique<ResultsWriter> (
+            std::move (context), files,
+            [i] (const ResultsLog::Context& c) { return ResultsLog::ratingsText (c, {}) + "writer " + std::to_string (i); },
+            folder, name));
+    }
+    std::set<juce::String> names;
+    std::set<juce::String> texts;
+    for (auto& writer : writers)
+    {
+        ASSERT_TRUE (fixtures::waitUntil ([&] { return writer->isFinished(); }));
+        ASSERT_NE (writer->getWritten(), juce::File()) << writer->getWhyNot();
+        EXPECT_EQ (writer->getWritten().getParentDirectory(), folder);
+        names.insert (writer->getWritten().getFileName());
+        texts.insert (writer->getWritten().loadFileAsString());
+    }
+    EXPECT_EQ ((int) names.size(), count);
+    EXPECT_EQ (names.count (name), 0u);
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ (std::count_if (texts.begin(), texts.end(),
+                                  [i] (const juce::String& t) { return t.endsWith ("writer " + juce::String (i)); }),
+                   1)
+            << i;
+    EXPECT_EQ (folder.getChildFile (name).loadFileAsString(), "earlier log");
+    // Every log and the earlier one, and no temporary file left behind.
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles), count + 1);
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles), count + 1);
+}
+
+// The name is taken at the moment the file is put in place: threads that
+// all find the same name free at once each get a name of their own, and no
+// file is replaced.
+TEST (ResultsWriter, FilesPutInPlaceAtOnceUnderOneNameAllSurvive)
+{
+    fixtures::TempFolder temp;
+    const auto wanted = temp.file ("ABX 2026-12-14 09-00-00.txt");
+    constexpr int threads = 8;
+    for (int round = 0; round < 20; ++round)
+    {
+        std::vector<juce::File> wholes;
+        for (int i = 0; i < threads; ++i)
+        {
+            wholes.push_back (temp.file (".whole " + juce::String (round) + " " + juce::String (i)));
+            ASSERT_TRUE (wholes.back().replaceWithText ("log " + juce::String (round) + " " + juce::String (i)));
+        }
+        std::atomic<int> ready { 0 };
+        std::vector<juce::File> placed ((size_t) threads);
+        std::vector<std::thread> workers;
+        for (int i = 0; i < threads; ++i)
+            workers.emplace_back ([&, i] {
+                ++ready;
+                while (ready.load() < threads)
+                    std::this_thread::yield();
+                placed[(size_t) i] = ResultsWriter::placeWithoutReplacing (wholes[(size_t) i], wanted);
+            });
+        for (auto& w : workers)
+            w.join();
+        for (int i = 0; i < threads; ++i)
+        {
+            ASSERT_NE (placed[(size_t) i], juce::File()) << round << " " << i;
+            EXPECT_EQ (placed[(size_t) i].loadFileAsString(), "log " + juce::String (round) + " " + juce::String (i))
+                << round << " " << i;
+        }
+    }
+    EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles), 20 * threads);
 }
