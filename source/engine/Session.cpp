@@ -858,6 +858,14 @@ bool Session::canUndo() const
     return undoRecord != nullptr;
 }
 
+void Session::setBlindMode (bool on)
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    if (blindMode && ! on)
+        ++blindModeEndings;
+    blindMode = on;
+}
+
 std::optional<int> Session::undo()
 {
     QUILLANE_ASSERT_THREAD (controlThread);

@@ -235,6 +235,14 @@ public:
 
     /** Control thread only. */
     bool blindMode = false;
+    /** Switches blind mode; switching it off shows the names, after which
+        undo never hides them again behind the same letters. Control thread. */
+    void setBlindMode (bool on);
+    /** How often blind mode was switched off (setBlindMode). Control thread. */
+    int blindModeEndings = 0;
+    /** The last undo brought back a blind session with blind mode off, since
+        the names were shown after it was put away. Control thread. */
+    bool lastUndoLeftBlindOff = false;
     /** Control thread only. */
     bool playFromStart = true;
     /** Control thread only: the formats the loader and the name reader know. */

@@ -6,7 +6,8 @@ SessionUndo::SessionUndo (const Session& session, int rowCount)
     : matchValid (session.matchValid.load()), matchActive (session.matchActive.load()),
       storedGainCeiling (session.storedGainCeiling.load()), analysisStatus (session.analysisStatus.load()),
       gainCeiling (session.gainCeiling.load()), matchedLufs (session.matchedLufs.load()),
-      masterGain (session.masterGain.load()), blindMode (session.blindMode), blindOrder (session.blindOrder),
+      masterGain (session.masterGain.load()), blindMode (session.blindMode),
+      blindModeEndings (session.blindModeEndings), blindOrder (session.blindOrder),
       exportName (session.exportName), selectedSlot (session.selectedSlot.load()),
       playPosition (session.playPosition.load()), stopPosition (session.stopPosition.load()),
       cuePosition (session.cuePosition.load()), cueSet (session.cueSet.load()), notes (session.slotNotes),
@@ -72,7 +73,11 @@ int SessionUndo::restore (Session& session)
     session.matchActive = matchActive;
     session.analysisStatus = analysisStatus;
 
-    session.blindMode = blindMode;
+    // The listener has seen which name was behind which letter since this was
+    // put away: the same letters again would tell, so blind mode stays off
+    // (the editor says so; switching it on draws a new order).
+    session.lastUndoLeftBlindOff = blindMode && session.blindModeEndings != blindModeEndings;
+    session.blindMode = blindMode && ! session.lastUndoLeftBlindOff;
     session.blindOrder = blindOrder;
     session.exportName = exportName;
     session.selectedSlot = selectedSlot;

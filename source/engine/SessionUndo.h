@@ -79,6 +79,7 @@ private:
     float masterGain = 1.0f;
 
     bool blindMode = false;
+    int blindModeEndings = 0;
     std::vector<int> blindOrder;
     juce::String exportName;
     int selectedSlot = -1;

@@ -74,3 +74,41 @@ TEST (SessionUndo, KeepsExactlyTheRemovedAudioUntilALoadOrARateChangeDropsIt)
     s.prepare (44100.0);
     EXPECT_FALSE (s.canUndo());
 }
+
+// Undo brings a blind session back with its letters only while the names
+// stayed hidden: once blind mode was switched off, the letters would tell.
+TEST (SessionUndo, ABlindSessionComesBackBlindOnlyIfItsNamesWereNeverShownSince)
+{
+    SessionHarness h (rate);
+    auto& s = h.session;
+    for (int i = 0; i < 4; ++i)
+        h.loadTrack (i, sine (0.5 + 0.1 * i), rate);
+    s.setBlindMode (true);
+    s.drawBlindOrder (11);
+    const auto order = s.blindOrder;
+
+    s.clearSlotsUndoably ({ 1 }, 4);
+    ASSERT_TRUE (s.undo().has_value());
+    EXPECT_TRUE (s.blindMode);
+    EXPECT_EQ (s.blindOrder, order);
+    EXPECT_FALSE (s.lastUndoLeftBlindOff);
+
+    // A reset while blind turns blind mode off, but shows no name.
+    s.resetUndoably (4);
+    ASSERT_TRUE (s.undo().has_value());
+    EXPECT_TRUE (s.blindMode);
+    EXPECT_EQ (s.blindOrder, order);
+
+    s.clearSlotsUndoably ({ 1 }, 4);
+    s.setBlindMode (false);
+    ASSERT_TRUE (s.undo().has_value());
+    EXPECT_EQ (s.countLoadedSlots(), 4);
+    EXPECT_FALSE (s.blindMode);
+    EXPECT_TRUE (s.lastUndoLeftBlindOff);
+
+    // Put away while not blind: undo says nothing of blind mode.
+    s.clearSlotsUndoably ({ 2 }, 4);
+    ASSERT_TRUE (s.undo().has_value());
+    EXPECT_FALSE (s.blindMode);
+    EXPECT_FALSE (s.lastUndoLeftBlindOff);
+}

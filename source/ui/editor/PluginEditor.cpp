@@ -668,7 +668,7 @@ void QuillaneAudioProcessorEditor::clickBlind()
     if (! audioProcessor.session.blindMode && audioProcessor.session.countLoadedSlots() < 2)
         return;
 
-    audioProcessor.session.blindMode = ! audioProcessor.session.blindMode;
+    audioProcessor.session.setBlindMode (! audioProcessor.session.blindMode);
     if (audioProcessor.session.blindMode)
         shufflePreservingSelection();
     resized();

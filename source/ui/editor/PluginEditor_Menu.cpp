@@ -186,5 +186,7 @@ bool QuillaneAudioProcessorEditor::undoLastRemoval()
     resizeForLanes (true);
     refreshAllColours();
     repaint();
+    if (audioProcessor.session.lastUndoLeftBlindOff)
+        showMessage ("Undone with blind mode off: the names were shown since.");
     return true;
 }

@@ -73,7 +73,6 @@ void QuillaneAudioProcessorEditor::openExportPanel()
     if (! audioProcessor.session.blindMode)
         return;
 
-    exportPanel.trackOrder = audioProcessor.session.blindOrder;
     // The panel needs more room than two rows give.
     heightBeforePanel = getHeight();
     setSize (getWidth(), std::max (getHeight(), juce::roundToInt ((float) minPanelHeight * zoomInEffect ((int) lanes.size()))));

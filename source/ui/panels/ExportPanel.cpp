@@ -129,7 +129,9 @@ void ExportPanel::doExport()
 void ExportPanel::exportToFolder (const juce::File& folder)
 {
     auto& job = audioProcessor.exportJob;
-    auto plan = ExportWriter::makePlan (audioProcessor.session, trackOrder, nameField.getText());
+    // The order in force now: a load finished while the panel was open draws
+    // a new one, and the letters must be the ones the window shows.
+    auto plan = ExportWriter::makePlan (audioProcessor.session, audioProcessor.session.blindOrder, nameField.getText());
     // What is refused before a byte is written is said at once, as before.
     juce::String refusal;
     if (plan.refusal.isNotEmpty())

@@ -58,8 +58,6 @@ public:
     static constexpr int maxNameLength = 60;
 
     QuillaneAudioProcessor& audioProcessor;
-    /** Row-to-slot order of the rows the listener sees, set before showing. */
-    std::vector<int> trackOrder;
     NameField nameField;
     SimpleButton exportButton { "Export" };
     /** Frames written over the frames of every file: the same pace for any

@@ -294,7 +294,6 @@ TEST_F (MainMenu, ExportOpensOnlyWhileBlind)
     gui::clickCentre (e.blindButton);
     chooseWithKeys (e, 2);
     EXPECT_TRUE (e.exportPanel.isVisible());
-    EXPECT_EQ (e.exportPanel.trackOrder, h.processor.session.blindOrder);
     gui::clickCentre (e.exportPanel.closeButton);
     chooseWithKeys (e, revealStepsBlind);
     EXPECT_TRUE (e.decodePanel.isVisible());
@@ -644,4 +643,38 @@ TEST_F (MainMenu, UndoBringsBackWhatAClearFewerRowsOrAResetTookAway)
         EXPECT_FALSE (gui::pressKey (e, undoKey));
         expectSameState (WholeSessionState (harness), before);
     }
+}
+
+// The listener saw which name was behind which letter once blind mode went
+// off: undoing what was done while blind must not hide the names again
+// behind those same letters.
+TEST_F (MainMenu, UndoAfterTheNamesWereShownBringsTheTracksBackWithBlindModeOff)
+{
+    EditorHarness harness;
+    for (int slot = 0; slot < 4; ++slot)
+        harness.loadTrack (slot, 0.5 + 0.1 * slot, 0.2);
+    auto& e = harness.openEditor();
+    harness.tick();
+    gui::clickCentre (e.blindButton);
+    ASSERT_TRUE (harness.processor.session.blindMode);
+
+    // Fewer rows while blind: two tracks go.
+    gui::click (e, e.countFieldBounds.getCentre());
+    ASSERT_TRUE (e.countEditor.isVisible());
+    gui::typeText (e, "2");
+    gui::pressKey (e, juce::KeyPress (juce::KeyPress::returnKey));
+    ASSERT_TRUE (gui::pumpUntil ([&e] { return ! e.countEditor.isVisible(); }, 2000));
+    harness.tick();
+    ASSERT_EQ (harness.processor.session.countLoadedSlots(), 2);
+    ASSERT_TRUE (harness.processor.session.blindMode);
+
+    gui::clickCentre (e.blindButton); // the names show
+    ASSERT_FALSE (harness.processor.session.blindMode);
+    EXPECT_TRUE (gui::pressKey (e, undoKey));
+    harness.tick();
+    EXPECT_EQ (harness.processor.session.countLoadedSlots(), 4);
+    EXPECT_FALSE (harness.processor.session.blindMode);
+    EXPECT_EQ (e.infoOverlay.text, "Undone with blind mode off: the names were shown since.");
+    for (size_t row = 0; row < e.lanes.size(); ++row)
+        EXPECT_FALSE (e.lanes[row]->blind) << row;
 }

@@ -271,3 +271,29 @@ TEST_F (ExportPanelTest, TheWindowSaysWhereTheFilesWentAndTheNextDialogStartsThe
     ASSERT_EQ (chooserStarts.size(), 2);
     EXPECT_EQ (chooserStarts[1], h.temp.file ("first"));
 }
+
+// A load that ends while the panel is open draws a new blind order: the
+// letters written are the ones the window shows when the files are written.
+TEST_F (ExportPanelTest, ExportsTheOrderInForceWhenItWritesNotWhenThePanelOpened)
+{
+    const auto openedWith = h.processor.session.blindOrder;
+    const auto added = h.writeTrack ("track 3.wav", 0.4, 0.3);
+    sources.add (added.getFullPathName());
+    h.processor.session.startLoading ({ 3 }, { added });
+    ASSERT_TRUE (gui::pumpUntil ([this] { return h.processor.session.countLoadedSlots() == 4; }, 20000));
+    // Whatever the draw gave, an order other than the one the panel opened with.
+    for (std::uint64_t s = 1; h.processor.session.blindOrder == openedWith; ++s)
+        h.processor.session.drawBlindOrder (s);
+    ASSERT_TRUE (editor->exportPanel.isVisible());
+
+    chosen = h.temp.file ("later order");
+    clickExport();
+    EXPECT_EQ (wavNames (chosen), juce::StringArray ("A.wav", "B.wav", "C.wav", "D.wav"));
+    for (int row = 0; row < 4; ++row)
+    {
+        const auto file = chosen.getChildFile (juce::String::charToString ('A' + row) + ".wav");
+        EXPECT_EQ (StoredNameWav::readStoredName (file, h.processor.session.formatManager),
+                   juce::File (sources[h.processor.session.blindOrder[(size_t) row]]).getFileName())
+            << row;
+    }
+}
