@@ -4,9 +4,12 @@
 #include "base/Utf8.h"
 #include "listening/RatingSheet.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <string_view>
 
 namespace
 {
@@ -189,6 +192,33 @@ juce::String SessionState::toXmlText() const
             xml.setAttribute (slotKey (i, "Note"), rating->note);
     }
     return xml.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader());
+}
+
+juce::String SessionState::whyUnreadable (const void* data, size_t size)
+{
+    if (data == nullptr || size == 0)
+        return {};
+    // A later version may add what this one's strict reader refuses (other
+    // attributes, child elements), so only the opening tag is looked at: our
+    // element with a version number above ours. Read by hand: a document this
+    // version cannot read is never given to JUCE's parser.
+    const auto head = std::string_view (static_cast<const char*> (data), std::min (size, (size_t) 4096));
+    const auto opening = "<" + std::string (tagName) + " ";
+    const auto tagEnd = head.find ('>');
+    if (head.substr (0, opening.size()) != opening || tagEnd == std::string_view::npos)
+        return "damaged";
+    const std::string_view versionAttribute (" version=\"");
+    const auto at = head.substr (0, tagEnd).find (versionAttribute);
+    if (at == std::string_view::npos)
+        return "damaged";
+    long long documentVersion = 0;
+    auto i = at + versionAttribute.size();
+    const auto first = i;
+    for (; i < tagEnd && i - first < 9 && head[i] >= '0' && head[i] <= '9'; ++i)
+        documentVersion = documentVersion * 10 + (head[i] - '0');
+    if (i == first || head[i] != '"')
+        return "damaged";
+    return documentVersion > version ? "saved by a newer Quillane" : "damaged";
 }
 
 std::optional<SessionState> SessionState::fromBytes (const void* data, size_t size)

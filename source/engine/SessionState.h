@@ -75,4 +75,9 @@ struct SessionState
     juce::String toXmlText() const;
     /** Nothing for empty, foreign, damaged or unknown documents. */
     static std::optional<SessionState> fromBytes (const void* data, size_t size);
+    /** Why fromBytes gave nothing, in the window's words: "saved by a newer
+        Quillane" for a document of a later version, "damaged" for anything
+        else; empty for no document at all (projects saved before sessions
+        were kept). */
+    static juce::String whyUnreadable (const void* data, size_t size);
 };

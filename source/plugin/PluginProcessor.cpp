@@ -37,7 +37,12 @@ QuillaneAudioProcessor::QuillaneAudioProcessor()
         juce::MessageManager::callAsync ([posted, weak] {
             posted->store (false);
             if (auto* processor = weak.get())
+            {
                 processor->session.takeFinishedLoads();
+                // A host may save from its own thread with no window open:
+                // the document it gets holds the tracks that just came in.
+                processor->refreshSavedState();
+            }
         });
     };
 }
@@ -86,23 +91,28 @@ void QuillaneAudioProcessor::setStateInformation (const void* data, int sizeInBy
     // slots are filled on the message thread, in a posted call, so that the
     // host's call returns at once whatever thread it came from. The weak
     // reference drops the call when the processor goes first.
-    auto state = SessionState::fromBytes (data, sizeInBytes > 0 ? (size_t) sizeInBytes : 0);
+    const auto size = sizeInBytes > 0 ? (size_t) sizeInBytes : 0;
+    auto state = SessionState::fromBytes (data, size);
+    auto whyNot = state ? juce::String() : SessionState::whyUnreadable (data, size);
     juce::uint64 generation = 0;
     {
         const juce::ScopedLock lock (stateLock);
         generation = ++restoreGeneration;
         restorePending = true;
-        // Until the restore runs, a save gives back what the host gave.
-        savedState = state ? juce::MemoryBlock (data, (size_t) sizeInBytes) : juce::MemoryBlock();
+        // Until the restore runs, a save gives back what the host gave; a
+        // document this version cannot read, until the user loads a file.
+        savedState = size > 0 ? juce::MemoryBlock (data, size) : juce::MemoryBlock();
+        unreadState = whyNot.isNotEmpty() ? savedState : juce::MemoryBlock();
     }
     juce::MessageManager::callAsync ([weak = juce::WeakReference<QuillaneAudioProcessor> (this),
-                                      state = std::move (state), generation] {
+                                      state = std::move (state), whyNot = std::move (whyNot), generation] {
         if (auto* processor = weak.get())
-            processor->applyRestore (state, generation);
+            processor->applyRestore (state, whyNot, generation);
     });
 }
 
-void QuillaneAudioProcessor::applyRestore (std::optional<SessionState> state, juce::uint64 generation)
+void QuillaneAudioProcessor::applyRestore (std::optional<SessionState> state, const juce::String& whyNot,
+                                           juce::uint64 generation)
 {
     QUILLANE_ASSERT_THREAD (messageThread);
     {
@@ -119,10 +129,13 @@ void QuillaneAudioProcessor::applyRestore (std::optional<SessionState> state, ju
     lastRestored = state;
     if (! state)
     {
-        // Unknown or damaged: an empty plug-in.
+        // Unknown or damaged: an empty plug-in, which says why; the document
+        // stays in the project (see refreshSavedState).
         session.reset();
         abx.restore ({});
-        recallNotice.clear();
+        recallNotice = whyNot.isEmpty() ? juce::String()
+                                        : "Session not restored: " + whyNot
+                                              + ". The project keeps it until you load a file.";
         ++restoresStarted;
         finishRestore (generation);
         return;
@@ -167,6 +180,18 @@ juce::MemoryBlock QuillaneAudioProcessor::refreshSavedState()
     const juce::ScopedLock lock (stateLock);
     if (restorePending)
         return savedState;
+    // A session this version could not read is the user's work, perhaps from
+    // a newer Quillane: the project keeps it byte for byte until a file is
+    // loaded, when the session in the window becomes the one to keep.
+    if (! unreadState.isEmpty())
+    {
+        if (session.countLoadedSlots() == 0)
+        {
+            savedState = unreadState;
+            return savedState;
+        }
+        unreadState.reset();
+    }
 
     auto state = SessionRecall::capture (session);
     // A file that did not come back stays in the project until the user puts
@@ -208,56 +233,60 @@ juce::File QuillaneAudioProcessor::globalPrefsFile() const
         .getChildFile ("Preferences.xml");
 }
 
-void QuillaneAudioProcessor::readGlobalPreferences()
+std::unique_ptr<juce::XmlElement> QuillaneAudioProcessor::readPreferencesFile (const juce::File& file)
 {
-    const auto file = globalPrefsFile();
     if (! file.existsAsFile())
-        return;
+        return {};
 
     // Preferences are a few attributes; anything far larger is not ours.
     constexpr juce::int64 maxPrefsFileSize = 1 << 20;
     if (file.getSize() > maxPrefsFileSize)
-        return;
+        return {};
 
     // JUCE's XML parser reads past the end of malformed UTF-8 (found by
     // fuzzing): a damaged file is ignored like any other unreadable one.
     juce::MemoryBlock bytes;
     if (! file.loadFileAsData (bytes)
         || ! Utf8::isWellFormed (bytes.getData(), bytes.getSize()))
-        return;
+        return {};
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize());
     // JUCE's parser can loop forever on malformed XML (found by fuzzing); ours
     // is one element of attributes, and anything else gives the defaults.
     if (! SingleElementXml::isSingleAttributeOnlyElement (text))
-        return;
-    const auto xml = juce::parseXML (text);
+        return {};
+    auto xml = juce::parseXML (text);
     // Compared ignoring case, like hasTagName, which would assert on a match in another case.
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("PREFERENCES"))
-        return;
-
-    lightMode = xml->getBoolAttribute ("uiLightMode", lightMode);
-    hideInfo = xml->getBoolAttribute ("uiHideInfo", hideInfo);
-    hideWaveforms = ! xml->getBoolAttribute ("uiShowWaveforms", ! hideWaveforms);
-    if (xml->hasAttribute ("uiZoom"))
-    {
-        // A zoom outside the menu's range would make the window unusable, and
-        // it would be written back on every save.
-        const auto z = xml->getDoubleAttribute ("uiZoom");
-        zoom = (std::isfinite (z) && z >= 0.75 && z <= 2.0) ? (float) z : 1.0f;
-    }
-    savedNullMode = xml->getBoolAttribute ("uiNullMode", savedNullMode);
-    updateSeen = xml->getStringAttribute ("updateSeen", updateSeen);
-    lastExportFolder = xml->getStringAttribute ("exportFolder", lastExportFolder);
-    resultsFolder = xml->getStringAttribute ("resultsFolder", resultsFolder);
-    abx.resultsFolder = resultsFolder;
+        return {};
+    return xml;
 }
 
-void QuillaneAudioProcessor::saveGlobalPreferences()
+void QuillaneAudioProcessor::readGlobalPreferences()
 {
-    QUILLANE_ASSERT_THREAD (messageThread);
-    const auto file = globalPrefsFile();
-    file.getParentDirectory().createDirectory();
+    const auto xml = readPreferencesFile (globalPrefsFile());
+    if (xml != nullptr)
+    {
+        lightMode = xml->getBoolAttribute ("uiLightMode", lightMode);
+        hideInfo = xml->getBoolAttribute ("uiHideInfo", hideInfo);
+        hideWaveforms = ! xml->getBoolAttribute ("uiShowWaveforms", ! hideWaveforms);
+        if (xml->hasAttribute ("uiZoom"))
+        {
+            // A zoom outside the menu's range would make the window unusable, and
+            // it would be written back on every save.
+            const auto z = xml->getDoubleAttribute ("uiZoom");
+            zoom = (std::isfinite (z) && z >= 0.75 && z <= 2.0) ? (float) z : 1.0f;
+        }
+        savedNullMode = xml->getBoolAttribute ("uiNullMode", savedNullMode);
+        updateSeen = xml->getStringAttribute ("updateSeen", updateSeen);
+        lastExportFolder = xml->getStringAttribute ("exportFolder", lastExportFolder);
+        resultsFolder = xml->getStringAttribute ("resultsFolder", resultsFolder);
+        abx.resultsFolder = resultsFolder;
+    }
+    knownPreferences = preferencesAsXml();
+}
 
+juce::XmlElement QuillaneAudioProcessor::preferencesAsXml() const
+{
     juce::XmlElement xml ("PREFERENCES");
     xml.setAttribute ("uiLightMode", lightMode ? "1" : "0");
     xml.setAttribute ("uiHideInfo", hideInfo ? "1" : "0");
@@ -267,7 +296,42 @@ void QuillaneAudioProcessor::saveGlobalPreferences()
     xml.setAttribute ("updateSeen", updateSeen);
     xml.setAttribute ("exportFolder", lastExportFolder);
     xml.setAttribute ("resultsFolder", resultsFolder);
-    xml.writeTo (file);
+    return xml;
+}
+
+void QuillaneAudioProcessor::saveGlobalPreferences()
+{
+    QUILLANE_ASSERT_THREAD (messageThread);
+    const auto file = globalPrefsFile();
+    file.getParentDirectory().createDirectory();
+
+    // Every instance, in this host or another, shares the file: each writes
+    // only what it changed since it last read or wrote it, over what the
+    // file holds now, so that a change made in another is never undone. The
+    // lock keeps two processes from reading and writing at once; without
+    // it (a lock file that cannot be made) the write goes ahead.
+    juce::InterProcessLock lock ("Quillane preferences " + juce::String::toHexString (file.getFullPathName().hashCode64()));
+    const bool locked = lock.enter (2000);
+
+    auto mine = preferencesAsXml();
+    if (const auto onDisk = readPreferencesFile (file))
+    {
+        for (int i = 0; i < mine.getNumAttributes(); ++i)
+        {
+            const auto name = mine.getAttributeName (i);
+            const bool changedHere = mine.getAttributeValue (i) != knownPreferences.getStringAttribute (name);
+            if (! changedHere && onDisk->hasAttribute (name))
+                mine.setAttribute (name, onDisk->getStringAttribute (name));
+        }
+        // What a later version keeps here stays for it.
+        for (int i = 0; i < onDisk->getNumAttributes(); ++i)
+            if (! mine.hasAttribute (onDisk->getAttributeName (i)))
+                mine.setAttribute (onDisk->getAttributeName (i), onDisk->getAttributeValue (i));
+    }
+    mine.writeTo (file);
+    knownPreferences = preferencesAsXml();
+    if (locked)
+        lock.exit();
 }
 
 juce::File QuillaneAudioProcessor::resultsFolderInUse() const

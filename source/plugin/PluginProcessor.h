@@ -151,18 +151,30 @@ public:
 
 private:
     void readGlobalPreferences();
+    /** The preferences file's element, or none for a missing, damaged or
+        foreign file. */
+    static std::unique_ptr<juce::XmlElement> readPreferencesFile (const juce::File& file);
+    /** This instance's preferences as the file holds them. */
+    juce::XmlElement preferencesAsXml() const;
+    /** The preferences as this instance last read or wrote them: a save
+        writes only those that differ, keeping the rest as the file has them.
+        Message thread. */
+    juce::XmlElement knownPreferences { "PREFERENCES" };
     /** A restore posted by setStateInformation; only the latest one posted
         runs. Before any host rate, it loads at the rate saved with the state,
         or at Session::rateWithoutHost for a state saved without it. */
-    void applyRestore (std::optional<SessionState> state, juce::uint64 generation);
+    void applyRestore (std::optional<SessionState> state, const juce::String& whyNot, juce::uint64 generation);
     bool isCurrentRestore (juce::uint64 generation);
     /** The restore's files are in or refused: saves describe the session again. */
     void finishRestore (juce::uint64 generation);
 
-    /** Guards the three below: setStateInformation and getStateInformation
+    /** Guards the four below: setStateInformation and getStateInformation
         may come from any thread, and the message thread refreshes them. */
     juce::CriticalSection stateLock;
     juce::MemoryBlock savedState;
+    /** A document given by the host that this version could not read; every
+        save gives it back until a file is loaded. */
+    juce::MemoryBlock unreadState;
     juce::uint64 restoreGeneration = 0;
     bool restorePending = false;
 

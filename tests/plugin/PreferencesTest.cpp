@@ -188,3 +188,41 @@ TEST_F (Preferences, MalformedXmlThatWouldHangTheParserGivesDefaults)
     EXPECT_EQ (q.zoom, 1.5f);
 }
 
+
+// Instances in one host, or in several, share the file: a save writes what
+// that instance changed, not its stale copy of what another changed.
+TEST_F (Preferences, InstancesSharingTheFileKeepEachOthersChanges)
+{
+    QuillaneAudioProcessor a;
+    QuillaneAudioProcessor b;
+    a.lightMode = false;
+    a.saveGlobalPreferences();
+    b.zoom = 1.5f;
+    b.saveGlobalPreferences();
+    a.resultsFolder = "/home/x/Results";
+    a.saveGlobalPreferences();
+    b.hideInfo = true;
+    b.saveGlobalPreferences();
+
+    const QuillaneAudioProcessor reread;
+    EXPECT_FALSE (reread.lightMode);
+    EXPECT_EQ (reread.zoom, 1.5f);
+    EXPECT_EQ (reread.resultsFolder, "/home/x/Results");
+    EXPECT_TRUE (reread.hideInfo);
+    // The instances keep what they showed: the file changes, not their windows.
+    EXPECT_TRUE (b.lightMode);
+    EXPECT_EQ (a.zoom, 1.0f);
+}
+
+TEST_F (Preferences, ASaveKeepsWhatALaterVersionWrote)
+{
+    writePrefs (R"(<PREFERENCES uiZoom="1.25" uiAccent="teal"/>)");
+    QuillaneAudioProcessor p;
+    p.hideInfo = true;
+    p.saveGlobalPreferences();
+    const auto xml = juce::parseXML (prefsFile());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("uiAccent"), "teal");
+    EXPECT_EQ (xml->getStringAttribute ("uiHideInfo"), "1");
+    EXPECT_EQ (xml->getDoubleAttribute ("uiZoom"), 1.25);
+}

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
 #include <thread>
 
 namespace
@@ -189,4 +191,125 @@ TEST (ProcessorState, AMissingFileStaysInTheProjectUntilAnotherTakesItsSlot)
     const auto again = slotsSaved();
     ASSERT_TRUE (again[1].has_value());
     EXPECT_EQ (again[1]->path, kept.getFullPathName());
+}
+
+TEST (ProcessorState, AStateItCannotReadIsHandedBackByteForByteUntilAFileIsLoaded)
+{
+    fixtures::TempFolder temp;
+    const auto file = temp.file ("new mix.wav");
+    ASSERT_TRUE (fixtures::writeAudioFile (file, fixtures::makeSine (2, 4800, 48000.0, 500.0, 0.3), 48000.0));
+
+    const struct
+    {
+        juce::String document;
+        juce::String reason;
+    } cases[] = {
+        // What a later version might write: attributes and elements this one refuses.
+        { "<QUILLANE_SESSION version=\"3\" rows=\"4\" newThing=\"on\"/>", "saved by a newer Quillane" },
+        { "<QUILLANE_SESSION version=\"12\" rows=\"2\"><TAKE id=\"1\"/></QUILLANE_SESSION>", "saved by a newer Quillane" },
+        { "<QUILLANE_SESSION version=\"2\" rows=\"99\"/>", "damaged" },
+        { "<QUILLANE_SESSION version=\"-3\"/>", "damaged" },
+        { "<OTHER_PLUGIN version=\"7\"/>", "damaged" },
+        { juce::String ("garbage") + juce::String::charToString (0x7f), "damaged" },
+    };
+    for (const auto& c : cases)
+    {
+        const juce::MemoryBlock given (c.document.toRawUTF8(), c.document.getNumBytesAsUTF8());
+        QuillaneAudioProcessor p;
+        p.prepareToPlay (48000.0, 512);
+        restoreFromHostThread (p, given);
+        EXPECT_EQ (p.session.countLoadedSlots(), 0) << c.document;
+        EXPECT_TRUE (p.recallNotice.contains (c.reason)) << c.document << ": " << p.recallNotice;
+        EXPECT_TRUE (p.recallNotice.startsWith ("Session not restored")) << p.recallNotice;
+
+        // Every save, from either thread, hands the host's bytes back.
+        EXPECT_EQ (stateOf (p), given) << c.document;
+        juce::MemoryBlock fromOtherThread;
+        std::thread ([&] { p.getStateInformation (fromOtherThread); }).join();
+        EXPECT_EQ (fromOtherThread, given) << c.document;
+        p.session.shownRows = 5;
+        EXPECT_EQ (stateOf (p), given) << c.document;
+
+        // A loaded file makes the session in the window the one to keep.
+        p.session.loadFileIntoSlot (0, file);
+        const auto saved = stateOf (p);
+        const auto reread = SessionState::fromBytes (saved.getData(), saved.getSize());
+        ASSERT_TRUE (reread.has_value()) << c.document;
+        ASSERT_TRUE (reread->slots[0].has_value());
+        EXPECT_EQ (reread->slots[0]->path, file.getFullPathName());
+    }
+}
+
+TEST (ProcessorState, OldProjectsWithNoStateRestoreSilently)
+{
+    QuillaneAudioProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    restoreFromHostThread (p, {});
+    EXPECT_TRUE (p.recallNotice.isEmpty());
+    const auto saved = stateOf (p);
+    EXPECT_TRUE (SessionState::fromBytes (saved.getData(), saved.getSize()).has_value());
+}
+
+TEST (ProcessorState, ASaveFromAnotherThreadHoldsTracksLoadedWithNoWindowOpen)
+{
+    fixtures::TempFolder temp;
+    std::vector<juce::File> files;
+    for (int i = 0; i < 3; ++i)
+    {
+        files.push_back (temp.file ("take " + juce::String (i) + ".wav"));
+        ASSERT_TRUE (fixtures::writeAudioFile (files.back(), fixtures::makeSine (2, 9600, 48000.0, 300.0 + 100 * i, 0.2), 48000.0));
+    }
+    QuillaneAudioProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    // As the window starts them; the window is closed before they finish.
+    p.session.startLoading ({ 0, 1, 2 }, files);
+    ASSERT_TRUE (gui::pumpUntil ([&] { return p.session.countLoadedSlots() == 3; }));
+
+    juce::MemoryBlock saved;
+    std::thread ([&] { p.getStateInformation (saved); }).join();
+    const auto state = SessionState::fromBytes (saved.getData(), saved.getSize());
+    ASSERT_TRUE (state.has_value());
+    for (size_t i = 0; i < files.size(); ++i)
+    {
+        ASSERT_TRUE (state->slots[i].has_value()) << i;
+        EXPECT_EQ (state->slots[i]->path, files[i].getFullPathName()) << i;
+    }
+}
+
+// The project is readable by anyone, the listener included: a run in
+// progress is saved as its choices and how far it went, never X's draws, so
+// the saved bytes are the same whatever X was.
+TEST (ProcessorState, ARunningAbxTestSavesTheSameBytesWhateverXWas)
+{
+    fixtures::TempFolder temp;
+    std::vector<juce::File> files;
+    for (int i = 0; i < 2; ++i)
+    {
+        files.push_back (temp.file ("take " + juce::String (i) + ".wav"));
+        ASSERT_TRUE (fixtures::writeAudioFile (files.back(), fixtures::makeSine (2, 9600, 48000.0, 400.0 + 200 * i, 0.2), 48000.0));
+    }
+    std::set<std::string> xSequences;
+    std::set<std::string> states;
+    for (std::uint64_t seed = 1; seed <= 6; ++seed)
+    {
+        QuillaneAudioProcessor p;
+        p.prepareToPlay (48000.0, 512);
+        p.session.loadFileIntoSlot (0, files[0]);
+        p.session.loadFileIntoSlot (1, files[1]);
+        p.abx.resultsFolder = temp.file ("results").getFullPathName();
+        p.abx.test.setup = { 0, 1, 8, true };
+        ASSERT_TRUE (p.abx.start (seed));
+        std::string xs;
+        for (int trial = 0; trial < 5; ++trial)
+        {
+            xs += AbxRun::letterOf (p.abx.test.currentRun()->currentX());
+            p.abx.answer (AbxRun::Choice::a);
+        }
+        xSequences.insert (xs);
+        p.session.exportName = "same";
+        const auto saved = stateOf (p);
+        states.insert (saved.toString().toStdString());
+    }
+    ASSERT_GT (xSequences.size(), 1u) << "the seeds drew different X";
+    EXPECT_EQ (states.size(), 1u) << "the saved state depends on X";
 }
