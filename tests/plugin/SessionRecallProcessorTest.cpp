@@ -29,6 +29,19 @@ void restoreFromHostThread (QuillaneAudioProcessor& p, const juce::MemoryBlock& 
     host.join();
     ASSERT_TRUE (gui::pumpUntil ([&] { return p.restoresApplied != before; }));
 }
+/** "take 0.wav", "take 1.wav"...: 0.2 s tones of different pitches at
+    48 kHz; fewer files when one could not be written. */
+std::vector<juce::File> writeTakes (fixtures::TempFolder& temp, int count)
+{
+    std::vector<juce::File> files;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto file = temp.file ("take " + juce::String (i) + ".wav");
+        if (fixtures::writeAudioFile (file, fixtures::makeSine (2, 9600, 48000.0, 300.0 + 150 * i, 0.2), 48000.0))
+            files.push_back (file);
+    }
+    return files;
+}
 } // namespace
 
 TEST (ProcessorState, SavedByOneInstanceAndRestoredIntoAFreshOne)
@@ -253,12 +266,8 @@ TEST (ProcessorState, OldProjectsWithNoStateRestoreSilently)
 TEST (ProcessorState, ASaveFromAnotherThreadHoldsTracksLoadedWithNoWindowOpen)
 {
     fixtures::TempFolder temp;
-    std::vector<juce::File> files;
-    for (int i = 0; i < 3; ++i)
-    {
-        files.push_back (temp.file ("take " + juce::String (i) + ".wav"));
-        ASSERT_TRUE (fixtures::writeAudioFile (files.back(), fixtures::makeSine (2, 9600, 48000.0, 300.0 + 100 * i, 0.2), 48000.0));
-    }
+    const auto files = writeTakes (temp, 3);
+    ASSERT_EQ (files.size(), 3u);
     QuillaneAudioProcessor p;
     p.prepareToPlay (48000.0, 512);
     // As the window starts them; the window is closed before they finish.
@@ -282,12 +291,8 @@ TEST (ProcessorState, ASaveFromAnotherThreadHoldsTracksLoadedWithNoWindowOpen)
 TEST (ProcessorState, ARunningAbxTestSavesTheSameBytesWhateverXWas)
 {
     fixtures::TempFolder temp;
-    std::vector<juce::File> files;
-    for (int i = 0; i < 2; ++i)
-    {
-        files.push_back (temp.file ("take " + juce::String (i) + ".wav"));
-        ASSERT_TRUE (fixtures::writeAudioFile (files.back(), fixtures::makeSine (2, 9600, 48000.0, 400.0 + 200 * i, 0.2), 48000.0));
-    }
+    const auto files = writeTakes (temp, 2);
+    ASSERT_EQ (files.size(), 2u);
     std::set<std::string> xSequences;
     std::set<std::string> states;
     for (std::uint64_t seed = 1; seed <= 6; ++seed)
