@@ -117,6 +117,8 @@ void ResultsWriter::run()
             return finish ({}, target.getFileName() + " cannot be written: " + out.getStatus().getErrorMessage());
     }
     const auto placed = placeWithoutReplacing (temporary.getFile(), target);
+    // Before the owner hears of it: the folder then holds the log alone.
+    temporary.deleteTemporaryFile();
     if (placed == juce::File())
         return finish ({}, target.getFileName() + " cannot be put in place");
     finish (placed, {});
