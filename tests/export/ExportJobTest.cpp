@@ -50,7 +50,6 @@ std::map<juce::String, juce::int64> contentsOf (const juce::File& folder)
     return entries;
 }
 
-int exportThreads() { return fixtures::countThreadsNamed ("QEL Export"); }
 } // namespace
 
 TEST (ExportJob, WritesTheSameFilesAsTheWriterOnTheCallingThread)
@@ -69,7 +68,7 @@ TEST (ExportJob, WritesTheSameFilesAsTheWriterOnTheCallingThread)
     EXPECT_FALSE (job.isActive());
     EXPECT_TRUE (result->failed.empty());
     ASSERT_EQ (result->written.size(), 3u);
-    EXPECT_EQ (exportThreads(), 0);
+    EXPECT_TRUE (fixtures::noThreadNamed ("QEL Export"));
 
     const auto direct = ExportWriter::writeFiles (loaded.session, order, "Same", out.file ("direct"));
     ASSERT_EQ (direct.written.size(), 3u);
@@ -123,7 +122,7 @@ TEST (ExportJob, ACancelMidRunLeavesTheFolderAsItWas)
         EXPECT_EQ (c.folder.exists(), c.existed);
         EXPECT_FALSE (out.file ("new").exists());
         EXPECT_EQ (existing.getChildFile ("A.wav").loadFileAsString(), "an older A");
-        EXPECT_EQ (exportThreads(), 0);
+        EXPECT_TRUE (fixtures::noThreadNamed ("QEL Export"));
     }
 }
 
@@ -139,7 +138,7 @@ TEST (ExportJob, DestroyedMidRunItStopsAndRemovesWhatItWrote)
         EXPECT_FALSE (job.start (ExportWriter::makePlan (loaded.session, {}, "Second"), out.file ("second")));
     }
     EXPECT_TRUE (contentsOf (out.folder).empty());
-    EXPECT_EQ (exportThreads(), 0);
+    EXPECT_TRUE (fixtures::noThreadNamed ("QEL Export"));
 }
 
 TEST (ExportJob, AStopBeforeTheFirstBlockWritesNothing)

@@ -53,7 +53,7 @@ TEST (ProcessorExport, EveryChangeOfTheTracksCancelsARunningExport)
         c.act (*p);
         EXPECT_FALSE (p->exportJob.isActive());
         EXPECT_FALSE (folder.exists()) << "the folder the export made goes with its files";
-        EXPECT_EQ (fixtures::countThreadsNamed ("QEL Export"), 0);
+        EXPECT_TRUE (fixtures::noThreadNamed ("QEL Export"));
     }
 }
 
@@ -81,5 +81,5 @@ TEST (ProcessorExport, DestroyingTheProcessorMidRunRemovesWhatItWrote)
     EXPECT_TRUE (p->exportJob.isActive());
     p.reset();
     EXPECT_FALSE (folder.exists());
-    EXPECT_EQ (fixtures::countThreadsNamed ("QEL Export"), 0);
+    EXPECT_TRUE (fixtures::noThreadNamed ("QEL Export"));
 }

@@ -19,6 +19,11 @@ bool waitUntil (const std::function<bool()>& condition, int deadlineMs)
     return true;
 }
 
+bool noThreadNamed (const juce::String& name, int deadlineMs)
+{
+    return waitUntil ([&name] { return countThreadsNamed (name) == 0; }, deadlineMs);
+}
+
 int countThreadsNamed (const juce::String& name)
 {
     // A thread lists itself from its start until it has returned: this tells

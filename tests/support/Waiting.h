@@ -16,4 +16,10 @@ bool waitUntil (const std::function<bool()>& condition, int deadlineMs = 60000);
     them (it keeps 15 bytes of a name). A thread started by a named one
     carries its name too. */
 int countThreadsNamed (const juce::String& name);
+
+/** Waits until no thread carries the name. A joined thread can stay listed
+    for a moment after its join returns (the system clears it after waking
+    the joiner; under qemu-user noticeably later), so its absence is waited
+    for; one still running fails after the deadline. */
+bool noThreadNamed (const juce::String& name, int deadlineMs = 10000);
 } // namespace fixtures

@@ -69,7 +69,6 @@ protected:
         return folder;
     }
 
-    static int exportThreads() { return fixtures::countThreadsNamed ("QEL Export"); }
 
     EditorHarness h;
     QuillaneAudioProcessorEditor* editor = nullptr;
@@ -107,7 +106,7 @@ TEST_F (ExportInBackground, ProgressMovesWhileTheTransportResponds)
     EXPECT_FALSE (panel.isVisible());
     EXPECT_EQ (editor->infoOverlay.text, "Exported 3 files to " + folder.getFullPathName());
     EXPECT_EQ (opened, juce::StringArray (folder.getFullPathName()));
-    EXPECT_EQ (exportThreads(), 0);
+    EXPECT_TRUE (fixtures::noThreadNamed ("QEL Export"));
 
     // The same bytes as the export written on the calling thread.
     const auto direct = ExportWriter::writeFiles (h.processor.session, h.temp.file ("direct"));
@@ -130,7 +129,7 @@ TEST_F (ExportInBackground, CancelMidRunLeavesTheFolderExactlyAsItWas)
     EXPECT_EQ (contentsOf (folder), before);
     EXPECT_EQ (editor->infoOverlay.text, "Export cancelled: nothing was kept");
     EXPECT_TRUE (opened.isEmpty());
-    EXPECT_EQ (exportThreads(), 0);
+    EXPECT_TRUE (fixtures::noThreadNamed ("QEL Export"));
 
     // Into a folder the export makes: it goes too.
     editor->handleMainMenuResult (QuillaneAudioProcessorEditor::exportItemId);
@@ -164,7 +163,7 @@ TEST_F (ExportInBackground, ChangingTheTracksMidRunCancelsIt)
         startExport (folder);
         c.act();
         EXPECT_FALSE (h.processor.exportJob.isActive());
-        EXPECT_EQ (exportThreads(), 0);
+        EXPECT_TRUE (fixtures::noThreadNamed ("QEL Export"));
         EXPECT_EQ (contentsOf (folder), before);
         ASSERT_TRUE (gui::pumpUntil ([this] { return ! editor->exportPanel.isExporting(); }));
         EXPECT_EQ (editor->infoOverlay.text, "Export cancelled: the tracks changed, and nothing was kept");
@@ -180,5 +179,5 @@ TEST_F (ExportInBackground, ClosingTheWindowMidRunCancelsIt)
     h.closeEditor();
     EXPECT_FALSE (h.processor.exportJob.isActive());
     EXPECT_EQ (contentsOf (folder), before);
-    EXPECT_EQ (exportThreads(), 0);
+    EXPECT_TRUE (fixtures::noThreadNamed ("QEL Export"));
 }
