@@ -81,11 +81,19 @@ public:
     }
 
     /** Closes the window from the keyboard, as a user would; the holder saves
-        the session and the app quits. */
+        the session and the app quits. On a loaded machine (tests two at a
+        time beside a build) a press was now and then not acted on, so one
+        the app has not acted on within ten seconds is repeated, as a user
+        would; a hung app still fails. */
     bool close()
     {
-        xdotool ({ "windowfocus", "--sync", window, "key", "--clearmodifiers", "alt+F4" });
-        return app.waitForProcessToFinish (60000);
+        for (int press = 0; press < 6; ++press)
+        {
+            xdotool ({ "windowfocus", "--sync", window, "key", "--clearmodifiers", "alt+F4" });
+            if (app.waitForProcessToFinish (10000))
+                return true;
+        }
+        return false;
     }
 
     juce::ChildProcess app;
