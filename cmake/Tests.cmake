@@ -12,7 +12,9 @@ add_subdirectory("${CMAKE_SOURCE_DIR}/tests/support" "${CMAKE_BINARY_DIR}/tests/
 # plug-in's library. Each test process makes its own HOME (TestHome.h), so
 # tests may run side by side. OPENS_WINDOWS: the tests take the display for
 # themselves, since the pointer and the keyboard focus belong to the whole X
-# display and the window reads them (hover texts, menus, text fields).
+# display and the window reads them (hover texts, menus, text fields); and
+# they run alone, since beside a test that loads both cores a typed note or
+# an Alt+F4 was now and then not acted on in time.
 #
 # STARTS_FIRST: CTest starts the tests it has timed as long first, but a
 # fresh build folder has no timings, and the command-line tool's exports of
@@ -42,7 +44,7 @@ function(quillane_add_test_suite name kind)
         QUILLANE_VERSION="${PROJECT_VERSION}")
     set(_properties)
     if(ARG_OPENS_WINDOWS)
-        list(APPEND _properties RESOURCE_LOCK display)
+        list(APPEND _properties RESOURCE_LOCK display RUN_SERIAL TRUE)
     endif()
     if(ARG_STARTS_FIRST)
         list(APPEND _properties COST 1000)
