@@ -15,9 +15,10 @@
     (a long track takes a while) is taken on the writer's own thread, "QEL
     Results", never on the thread that asked; the log then goes into a folder
     through a hidden temporary file put in place under a free name, so no
-    half-written log is ever seen under its name and no log replaces another. The name (fileNameFor) is the test and
-    the time it ended, nothing of the tracks. The owner polls isFinished; destroying the
-    writer waits for its log to be written. */
+    half-written log is ever seen under its name and no log replaces
+    another. The name (fileNameFor) is the test and the time it ended,
+    nothing of the tracks. The owner polls isFinished; destroying the writer
+    waits for its log to be written. */
 class ResultsWriter : private juce::Thread
 {
 public:
