@@ -618,6 +618,18 @@ void QuillaneAudioProcessorEditor::showMessage (const juce::String& text)
     refusalTicks = refusalHoldTicks;
 }
 
+bool QuillaneAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    // Any file, as on a row: the loader tells audio by its content.
+    return ! files.isEmpty() && ! isCoveredByPanel (true);
+}
+
+void QuillaneAudioProcessorEditor::filesDropped (const juce::StringArray& files, int, int)
+{
+    if (const auto kept = LaneComponent::droppedFiles (files); ! kept.isEmpty())
+        loadFilesIntoFreeRows (kept);
+}
+
 void QuillaneAudioProcessorEditor::loadFilesIntoFreeRows (const juce::Array<juce::File>& files)
 {
     // A row being loaded is taken, as one that holds a track.
@@ -706,14 +718,10 @@ bool QuillaneAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::
 
     if (key.getKeyCode() != juce::KeyPress::spaceKey || key.getModifiers().isAnyModifierKeyDown())
         return false;
-    // A panel covers the transport: what is typed belongs to the panel. A
-    // running export's strip leaves it free; the ratings panel has its own
-    // play button, and the listener plays while grading.
-    for (const auto* panel : { static_cast<const Panel*> (&exportPanel), static_cast<const Panel*> (&decodePanel),
-                               static_cast<const Panel*> (&updatePanel), static_cast<const Panel*> (&abxPanel),
-                               static_cast<const Panel*> (&revealPanel) })
-        if (panel->isVisible() && ! (panel == &exportPanel && exportPanel.isExporting()))
-            return false;
+    // A panel covers the transport: what is typed belongs to the panel. The
+    // listener plays while grading.
+    if (isCoveredByPanel (false))
+        return false;
 
     if (audioProcessor.session.playing.load())
         audioProcessor.session.stop();

@@ -27,7 +27,8 @@
     public so that the window can be inspected as a whole. */
 class QuillaneAudioProcessorEditor : public juce::AudioProcessorEditor,
                                      private juce::Timer,
-                                     public juce::KeyListener
+                                     public juce::KeyListener,
+                                     public juce::FileDragAndDropTarget
 {
 public:
     explicit QuillaneAudioProcessorEditor (QuillaneAudioProcessor& p);
@@ -40,6 +41,11 @@ public:
     void resized() override;
     bool keyPressed (const juce::KeyPress& key, juce::Component* originatingComponent) override;
     using juce::Component::keyPressed;
+    /** Files dropped beside the rows (on the header, the buttons, the info
+        line) go into free rows, as several dropped on a row do; not while a
+        panel covers the window. A row takes its own drops first. */
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
     /** One poll of the processor; the timer calls it every 33 ms. */
     void timerCallback() override;
     /** True when a tick has nothing to animate or count down: stopped, no
@@ -71,6 +77,10 @@ public:
     // Panels (PluginEditor_Panels.cpp).
     /** Colours a panel and shows it on top of everything. */
     void openPanel (Panel&);
+    /** Whether an open panel covers the window (a running export's strip
+        does not). The ratings panel counts only when asked: its own play
+        button leaves the transport to the listener. */
+    bool isCoveredByPanel (bool countingRatings) const;
     /** Hides a panel; the export panel gives back the height it took, and a
         closed update notice counts as seen. What every panel's "x" calls. */
     void closePanel (Panel&);

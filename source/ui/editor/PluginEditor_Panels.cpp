@@ -68,6 +68,17 @@ void QuillaneAudioProcessorEditor::closePanel (Panel& panel)
         audioProcessor.dismissUpdateNotice();
 }
 
+bool QuillaneAudioProcessorEditor::isCoveredByPanel (bool countingRatings) const
+{
+    for (const auto* panel : { static_cast<const Panel*> (&exportPanel), static_cast<const Panel*> (&decodePanel),
+                               static_cast<const Panel*> (&updatePanel), static_cast<const Panel*> (&abxPanel),
+                               static_cast<const Panel*> (&revealPanel), static_cast<const Panel*> (&ratingsPanel) })
+        if (panel->isVisible() && ! (panel == &exportPanel && exportPanel.isExporting())
+            && (countingRatings || panel != &ratingsPanel))
+            return true;
+    return false;
+}
+
 void QuillaneAudioProcessorEditor::openExportPanel()
 {
     if (! audioProcessor.session.blindMode)

@@ -292,10 +292,10 @@ bool LaneComponent::isInterestedInFileDrag (const juce::StringArray& files)
     return ! files.isEmpty();
 }
 
-void LaneComponent::filesDropped (const juce::StringArray& files, int, int)
+juce::Array<juce::File> LaneComponent::droppedFiles (const juce::StringArray& paths)
 {
     juce::Array<juce::File> kept;
-    for (const auto& path : files)
+    for (const auto& path : paths)
     {
         // Drops always carry absolute paths; anything else names no file.
         if (! juce::File::isAbsolutePath (path))
@@ -304,7 +304,12 @@ void LaneComponent::filesDropped (const juce::StringArray& files, int, int)
         if (file.existsAsFile())
             kept.add (file);
     }
+    return kept;
+}
 
+void LaneComponent::filesDropped (const juce::StringArray& files, int, int)
+{
+    const auto kept = droppedFiles (files);
     if (kept.size() == 1)
     {
         if (onFileChosen)

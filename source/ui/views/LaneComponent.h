@@ -25,6 +25,8 @@ public:
     void resized() override;
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
+    /** The existing files among a drop's paths, in order. */
+    static juce::Array<juce::File> droppedFiles (const juce::StringArray& paths);
 
     /** Title and pattern of the file dialog: the audio extensions first,
         then every file. */

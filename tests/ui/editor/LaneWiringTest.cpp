@@ -242,3 +242,36 @@ TEST (LaneWiring, WhileBlindRowsActOnTheSlotBehindThem)
     EXPECT_TRUE (h.processor.session.slots[1].loaded);
     EXPECT_TRUE (h.processor.session.slots[2].loaded);
 }
+
+// Files dropped beside the rows (above them, on the info line) go into the
+// free rows, as several dropped on a row do, where a drop used to be taken
+// and nothing said; not while a panel covers the window.
+TEST (LaneWiring, FilesDroppedBesideTheRowsFillTheFreeRowsButNotUnderAPanel)
+{
+    EditorHarness h;
+    h.processor.session.loadFileIntoSlot (0, h.writeTrack ("kept.wav", 0.1));
+    auto& e = h.openEditor();
+    const auto files = writeTracks (h, 2);
+    const juce::Point<int> besideTheRows { 4, 4 };
+    ASSERT_EQ (e.getComponentAt (besideTheRows), &e) << "the point is the editor's own";
+
+    h.dropFiles (e, besideTheRows, pathsOf (files));
+    ASSERT_EQ (e.lanes.size(), 3u);
+    EXPECT_EQ (h.processor.session.slots[0].fileName, "kept.wav");
+    EXPECT_EQ (h.processor.session.slots[1].fileName, files[0].getFileName());
+    EXPECT_EQ (h.processor.session.slots[2].fileName, files[1].getFileName());
+
+    // One file: the first free row, a new one here.
+    const auto one = h.writeTrack ("one.wav", 0.1);
+    h.dropFiles (e, { 4, e.getHeight() - 4 }, { one.getFullPathName() });
+    EXPECT_EQ (h.processor.session.slots[3].fileName, "one.wav");
+
+    // A panel over the window takes no files, and nothing behind it does.
+    e.handleMainMenuResult (QuillaneAudioProcessorEditor::abxItemId);
+    ASSERT_TRUE (e.abxPanel.isVisible());
+    const auto under = h.writeTrack ("under a panel.wav", 0.1);
+    h.dropFiles (e, besideTheRows, { under.getFullPathName() });
+    h.dropFiles (e, e.abxPanel.getBounds().getCentre(), { under.getFullPathName() });
+    EXPECT_EQ (h.processor.session.countLoadedSlots(), 4);
+    EXPECT_EQ (e.lanes.size(), 4u);
+}
