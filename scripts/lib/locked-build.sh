@@ -28,6 +28,24 @@ locked_build() {
       fi
       cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${light[@]}" "${configure[@]}"
     fi
-    cmake --build "$build" --parallel 2 "$@"
+    # GCC 12 now and then crashes writing a precompiled header ("internal
+    # compiler error: in gt_pch_save"; seen once on a CI machine, never twice
+    # running). A crash is the compiler's, not a fault in our code: build
+    # again, and if it crashes again, build without precompiled headers.
+    # Errors of our own fail at once.
+    local log="$build/last-build.log"
+    build_logged() {
+      cmake --build "$build" --parallel 2 "$@" 2>&1 | tee "$log"
+      return "${PIPESTATUS[0]}"
+    }
+    crashed() { grep -q 'internal compiler error' "$log"; }
+    build_logged "$@" && exit 0
+    crashed || exit 1
+    echo "locked-build: the compiler crashed (its bug, above); building again" >&2
+    build_logged "$@" && exit 0
+    crashed || exit 1
+    echo "locked-build: it crashed again; building without precompiled headers" >&2
+    cmake -B "$build" -DQUILLANE_PRECOMPILED_HEADERS=OFF > /dev/null || exit 1
+    build_logged "$@"
   )
 }
