@@ -1,13 +1,14 @@
 #include "ResultsLog.h"
 
 #include "BinomialTest.h"
+#include "ResultsLogReader.h"
 #include "base/DisplayText.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
+#include <optional>
 
 namespace
 {
@@ -45,30 +46,13 @@ std::string header (const ResultsLog::Context& context, const char* test)
     return text;
 }
 
+std::string verdictOf (int correct, int trials)
+{
+    return BinomialTest::isSignificant (correct, trials) ? std::string ("told apart (p < 0.05)") : std::string ("not told apart (p >= 0.05)");
+}
+
 std::string closed (std::string text) { return text + checksumPrefix + sha256Hex (text) + "\n"; }
 
-/** The value of key=value among a line's words; name= and note= take the
-    rest of the line, since they come last and may hold spaces. */
-std::optional<std::string> field (const std::string& line, const std::string& key)
-{
-    const auto wanted = " " + key + "=";
-    const auto at = line.find (wanted);
-    if (at == std::string::npos)
-        return std::nullopt;
-    const auto start = at + wanted.size();
-    if (key == "name" || key == "note")
-        return line.substr (start);
-    return line.substr (start, line.find (' ', start) - start);
-}
-
-bool startsWith (const std::string& line, const std::string& prefix) { return line.compare (0, prefix.size(), prefix) == 0; }
-
-std::optional<int> wholeNumber (const std::string& text)
-{
-    if (text.empty() || text.size() > 4 || text.find_first_not_of ("0123456789") != std::string::npos)
-        return std::nullopt;
-    return std::stoi (text);
-}
 } // namespace
 
 namespace ResultsLog
@@ -76,6 +60,7 @@ namespace ResultsLog
 std::string abxText (const Context& context, const AbxRun& run)
 {
     auto text = header (context, "abx");
+    text += "planned " + std::to_string (run.numTrials()) + "\n";
     int index = 0;
     for (const auto& trial : run.answeredTrials())
         text += "trial " + std::to_string (++index) + " x=" + AbxRun::letterOf (trial.x) + " answer="
@@ -85,8 +70,7 @@ std::string abxText (const Context& context, const AbxRun& run)
     const auto p = BinomialTest::oneSidedPValue (correct, trials);
     text += "score " + std::to_string (correct) + "/" + std::to_string (trials) + "\n";
     text += "p-value " + utf8 (formatPValue (p)) + "\n";
-    text += BinomialTest::isSignificant (correct, trials) ? "verdict told apart (p < 0.05)\n"
-                                                          : "verdict not told apart (p >= 0.05)\n";
+    text += "verdict " + verdictOf (correct, trials) + "\n";
     return closed (text);
 }
 
@@ -125,87 +109,66 @@ Verification verify (const std::string& bytes, const std::vector<AudioToCheck>& 
         result.findings.add (finding);
         intact = false;
     };
-
-    const auto checksumAt = bytes.rfind ("\n" + checksumPrefix);
-    if (! startsWith (bytes, std::string (firstLine) + "\n") || checksumAt == std::string::npos)
-    {
-        fail ("not a Quillane results file (no \"" + juce::String (firstLine) + "\" line or no checksum line)");
+    auto finish = [&] {
+        result.intact = intact;
+        result.findings.add (intact ? "intact" : "NOT intact");
         return result;
+    };
+
+    const ResultsLogReader reader (bytes);
+    if (! reader.isResultsFile())
+    {
+        fail ("not a Quillane results file (" + reader.whyNot() + ")");
+        return finish();
     }
-    const auto body = bytes.substr (0, checksumAt + 1);
-    auto stated = bytes.substr (checksumAt + 1 + checksumPrefix.size());
-    while (! stated.empty() && (stated.back() == '\n' || stated.back() == '\r'))
-        stated.pop_back();
-    if (stated == sha256Hex (body))
+    if (reader.statedChecksum() == sha256Hex (reader.body()))
         result.findings.add ("checksum: matches");
     else
-        fail ("checksum: does not match: the log was changed after it was written");
+        fail ("checksum: does not match: the log was damaged or changed after it was written");
 
-    std::vector<std::string> lines;
-    for (size_t start = 0; start < body.size();)
+    // Nothing the log says counts unless every line is one the format defines.
+    if (! reader.log())
     {
-        const auto end = body.find ('\n', start);
-        lines.push_back (body.substr (start, end - start));
-        start = end + 1;
+        fail (reader.whyNot());
+        return finish();
     }
+    const auto& log = *reader.log();
+    if (log.format < ResultsLogReader::newestFormat && log.test == "abx")
+        result.findings.add ("format " + juce::String (log.format)
+                             + " (an earlier version's): the number of trials planned is not in it");
 
-    std::string test;
-    std::map<char, std::string> hashes;
-    int trials = 0, correct = 0;
-    bool trialsInOrder = true;
-    std::optional<std::string> score, pValue;
-    int ratings = 0;
-    for (const auto& line : lines)
+    if (log.test == "abx")
     {
-        if (startsWith (line, "test "))
-            test = line.substr (5);
-        else if (startsWith (line, "track ") && line.size() > 6)
-            hashes[line[6]] = field (line, "sha256").value_or ("");
-        else if (startsWith (line, "trial "))
-        {
-            const auto numberEnd = line.find (' ', 6);
-            const auto x = field (line, "x"), answer = field (line, "answer");
-            const auto index = wholeNumber (line.substr (6, numberEnd == std::string::npos ? std::string::npos : numberEnd - 6));
-            const auto valid = [] (const std::optional<std::string>& v) { return v && (*v == "A" || *v == "B"); };
-            if (! index || *index != trials + 1 || ! valid (x) || ! valid (answer))
-                trialsInOrder = false;
-            ++trials;
-            correct += (x && answer && *x == *answer) ? 1 : 0;
-        }
-        else if (startsWith (line, "score "))
-            score = line.substr (6);
-        else if (startsWith (line, "p-value "))
-            pValue = line.substr (8);
-        else if (startsWith (line, "rating "))
-        {
-            const auto value = wholeNumber (field (line, "score").value_or (""));
-            if (! value || *value > 100)
-                fail ("rating: \"" + DisplayText::escape (juce::String (line)) + "\" has no score from 0 to 100");
-            ++ratings;
-        }
-    }
-
-    if (test == "abx")
-    {
+        int correct = 0;
+        for (const auto& trial : log.trials)
+            correct += trial.x == trial.answer ? 1 : 0;
+        const auto trials = (int) log.trials.size();
+        const auto planned = log.planned.value_or (trials);
         const auto recomputed = std::to_string (correct) + "/" + std::to_string (trials);
-        if (! trialsInOrder || trials == 0 || trials > BinomialTest::maxTrials)
-            fail ("trials: not numbered 1 to " + juce::String (trials) + " with x and answer A or B");
-        else if (! score || *score != recomputed)
-            fail ("score: the log says " + juce::String (score.value_or ("nothing")) + ", the trials give " + recomputed);
+        const auto p = formatPValue (BinomialTest::oneSidedPValue (correct, trials));
+        if (trials < planned)
+            fail ("trials: cut short after " + juce::String (trials) + " of " + juce::String (planned) + ": no verdict");
+        else if (trials > planned)
+            fail ("trials: " + juce::String (trials) + ", more than the " + juce::String (planned) + " planned");
+        else if (trials < AbxRun::minTrials)
+            fail ("trials: " + juce::String (trials) + ", fewer than a run has");
+        else if (log.score != recomputed)
+            fail ("score: the log says " + juce::String (log.score) + ", the trials give " + recomputed);
+        else if (juce::String (log.pValue) != p)
+            fail ("p-value: the log says " + juce::String (log.pValue) + ", the trials give " + p);
+        else if (log.verdict != verdictOf (correct, trials))
+            fail ("verdict: the log says " + DisplayText::escape (juce::String (log.verdict)) + ", the trials give "
+                  + juce::String (verdictOf (correct, trials)));
         else
-        {
-            const auto p = formatPValue (BinomialTest::oneSidedPValue (correct, trials));
-            if (pValue && juce::String (*pValue) == p)
-                result.findings.add ("trials: " + juce::String (recomputed) + " correct, p-value " + p + " (recomputed)");
-            else
-                fail ("p-value: the log says " + juce::String (pValue.value_or ("nothing")) + ", the trials give " + p);
-        }
+            result.findings.add ("trials: " + juce::String (recomputed) + " correct, p-value " + p
+                                 + " (recomputed): " + juce::String (verdictOf (correct, trials)));
     }
-    else if (test == "ratings")
-        result.findings.add ("ratings: " + juce::String (ratings) + " letters rated");
     else
-        fail ("test: \"" + DisplayText::escape (juce::String (test)) + "\" is neither abx nor ratings");
+        result.findings.add ("ratings: " + juce::String ((int) log.ratings.size()) + " letters rated");
 
+    // Each file given stands for a letter of its own: the same file twice
+    // matches two letters only where the log says they held the same bytes.
+    std::vector<bool> taken (log.tracks.size(), false);
     for (const auto& item : audio)
     {
         const auto hash = utf8 (sha256OfFile (item.file));
@@ -214,15 +177,21 @@ Verification verify (const std::string& bytes, const std::vector<AudioToCheck>& 
             fail (item.shownName + ": cannot be read");
             continue;
         }
-        auto match = std::find_if (hashes.begin(), hashes.end(), [&] (const auto& entry) { return entry.second == hash; });
-        if (match != hashes.end())
-            result.findings.add (item.shownName + ": same as track " + juce::String::charToString (match->first));
+        std::optional<size_t> same, free;
+        for (size_t i = 0; i < log.tracks.size() && ! free; ++i)
+            if (log.tracks[i].sha256 == hash)
+                (taken[i] ? same : free) = i;
+        if (free)
+        {
+            taken[*free] = true;
+            result.findings.add (item.shownName + ": same as track " + juce::String::charToString (log.tracks[*free].letter));
+        }
+        else if (same)
+            fail (item.shownName + ": track " + juce::String::charToString (log.tracks[*same].letter)
+                  + "'s file again: each file given must be a different track's");
         else
             fail (item.shownName + ": matches no track of the log");
     }
-
-    result.intact = intact;
-    result.findings.add (intact ? "intact" : "NOT intact");
-    return result;
+    return finish();
 }
 } // namespace ResultsLog

@@ -15,7 +15,7 @@
     anyone may compute one. Pure functions. */
 namespace ResultsLog
 {
-inline constexpr const char* firstLine = "quillane-results 1";
+inline constexpr const char* firstLine = "quillane-results 2";
 
 struct Track
 {
@@ -72,8 +72,13 @@ struct Verification
     juce::StringArray findings;
 };
 
-/** Re-checks the checksum, re-computes the score and p-value from the trials
-    (or checks the ratings), and matches each audio file's SHA-256 against
-    the tracks. Intact only when every check passes. */
+/** Reads the log strictly against its format (any line out of it makes
+    the log "not valid", with the line's number), re-checks the checksum,
+    re-computes the score, p-value and verdict from the trials and checks
+    them against the planned count (or checks the ratings, every letter
+    once), and matches each audio file's SHA-256 to a track of its own.
+    Intact only when every check passes. The checksum shows damage and
+    careless edits; someone who rewrites the file with the format in hand
+    can compute a new one, which is why everything else is recomputed. */
 Verification verify (const std::string& bytes, const std::vector<AudioToCheck>& audio);
 } // namespace ResultsLog

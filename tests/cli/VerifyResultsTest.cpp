@@ -2,6 +2,8 @@
 
 #include "listening/ResultsLog.h"
 
+#include <juce_cryptography/juce_cryptography.h>
+
 #include <gtest/gtest.h>
 
 using namespace exporttest;
@@ -83,4 +85,31 @@ TEST (VerifyResults, RefusalsOfTheArguments)
         EXPECT_EQ (run.exitCode, c.exitCode) << c.args.joinIntoString (" ") << "\n" << run.err;
         EXPECT_TRUE (run.err.contains (c.err)) << run.err;
     }
+}
+
+// Forged by someone with the format in hand: a trial's answer and the score
+// edited, the checksum computed anew. The checksum matches; what the trials
+// give does not, and the tool says so. The same file given for both letters
+// is refused too.
+TEST (VerifyResults, AForgedLogAndOneFileForTwoLettersAreRefusedWithTheReason)
+{
+    LogOnDisk disk;
+    const auto log = disk.log.loadFileAsString().toStdString(); // 8/8 right
+    const auto x = log.substr (log.find ("trial 1 x=") + 10, 1);
+    auto forged = log.substr (0, log.rfind ("checksum sha256 "));
+    forged.replace (forged.find ("answer=" + x), 8, x == "A" ? "answer=B" : "answer=A");
+    forged.replace (forged.find ("score 8/8"), 9, "score 7/8");
+    forged += "checksum sha256 " + juce::SHA256 (forged.data(), forged.size()).toHexString().removeCharacters (" ").toStdString() + "\n";
+    const auto forgedFile = disk.temp.file ("forged.txt");
+    ASSERT_TRUE (forgedFile.replaceWithData (forged.data(), forged.size()));
+
+    auto run = runCli ({ "verify-results", forgedFile.getFullPathName() });
+    EXPECT_EQ (run.exitCode, 1) << run.out;
+    EXPECT_TRUE (run.out.contains ("checksum: matches")) << run.out;
+    EXPECT_TRUE (run.out.contains ("p-value: the log says 0.00390625, the trials give 0.03515625")) << run.out;
+    EXPECT_TRUE (run.out.trimEnd().endsWith ("NOT intact")) << run.out;
+
+    run = runCli ({ "verify-results", disk.log.getFullPathName(), disk.a.getFullPathName(), disk.a.getFullPathName() });
+    EXPECT_EQ (run.exitCode, 1) << run.out;
+    EXPECT_TRUE (run.out.contains ("take 1.wav: track A's file again")) << run.out;
 }

@@ -213,12 +213,15 @@ Commands:
       nor DIR itself when the export made it.
 
   verify-results RESULTS [FILE...]
-      Checks a listening test's results file: its checksum (which shows a
-      log edited or damaged after it was written), the score and the exact
-      p-value recomputed from its trials (or its ratings), and, for each
-      FILE given, that its SHA-256 is that of one of the log's tracks.
-      Prints one finding a line, then "intact" or "NOT intact"; the exit
-      status is 0 only when intact.
+      Checks a listening test's results file: every line is one the format
+      defines, in its place (else "not valid" and the line's number); the
+      score, the exact p-value and the verdict recomputed from its trials,
+      which must be as many as were planned (or every letter rated once,
+      0 to 100); its checksum; and, for each FILE given, that its SHA-256 is
+      that of a track of its own. The checksum detects damage and careless
+      edits; it is not a signature, and cannot stop someone who rewrites
+      the file with the format in hand. Prints one finding a line, then
+      "intact" or "NOT intact"; the exit status is 0 only when intact.
 
   help, --help, -h
       Prints this text.
