@@ -2,6 +2,7 @@
 
 #include "audiofile/TrackDecoder.h"
 #include "audiofile/WaveformPeaks.h"
+#include "base/FileHash.h"
 #include "analysis/LoudnessAnalyzer.h"
 
 #include <algorithm>
@@ -29,9 +30,16 @@ std::optional<PreparedTrack> TrackLoader::prepare (juce::AudioFormatManager& for
         return [&poll, from, to] (double done) { return poll (from + (to - from) * juce::jlimit (0.0, 1.0, done)); };
     };
 
+    // The bytes hashed are the bytes decoded: the file's size and time are
+    // the same before the decode as after the hash, or the hash is left out.
+    // Hashed once decoded, so only a regular file that is audio is read again.
+    const auto stampBefore = FileHash::stampOf (file);
     auto decoded = TrackDecoder::decodeFile (formatManager, file, whyNot, stage (0.0, decodedAt));
     if (! decoded)
         return std::nullopt;
+    auto sha256 = FileHash::sha256Of (file);
+    if (FileHash::stampOf (file) != stampBefore)
+        sha256.clear();
 
     PreparedTrack track;
     // At the host rate the played buffer is the decoded one: a track is held once, not twice.
@@ -73,6 +81,7 @@ std::optional<PreparedTrack> TrackLoader::prepare (juce::AudioFormatManager& for
         track.sourceBuffer = std::move (decoded->buffer);
     track.sourceSampleRate = decoded->sampleRate;
     track.fileName = file.getFileName();
+    track.sha256 = sha256;
     track.warning = decoded->warning;
     whyNot.clear();
     return track;

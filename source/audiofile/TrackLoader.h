@@ -17,6 +17,10 @@ struct PreparedTrack
     double sourceSampleRate = 0.0;
     juce::AudioBuffer<float> buffer; // at the host rate
     juce::String fileName;
+    /** SHA-256 of the file's bytes, read by the same worker that decodes
+        them: what a results log says was heard. Empty when the file changed
+        while it was read. */
+    juce::String sha256;
     std::vector<float> peaks;
     double lufs = quillane::noValue;
     double truePeakDb = quillane::noValue;

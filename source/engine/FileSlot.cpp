@@ -12,6 +12,7 @@ void FileSlot::clear()
     sourceFile = juce::File();
     sourceFileSize = -1;
     sourceFileModifiedMs = 0;
+    sourceSha256.clear();
     lufs = noValue;
     truePeakDb = noValue;
     matchGainDb = 0.0;

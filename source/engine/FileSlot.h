@@ -27,6 +27,8 @@ struct FileSlot
     juce::File sourceFile;
     juce::int64 sourceFileSize = -1;
     juce::int64 sourceFileModifiedMs = 0;
+    /** SHA-256 of the bytes loaded (PreparedTrack::sha256). */
+    juce::String sourceSha256;
     std::atomic<double> lufs { noValue };
     std::atomic<double> truePeakDb { noValue };
     std::atomic<double> matchGainDb { 0.0 };

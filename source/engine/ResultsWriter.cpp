@@ -25,6 +25,7 @@ ResultsLog::Context ResultsWriter::contextOf (const Session& session, const std:
         ResultsLog::Track track;
         track.letter = letter;
         track.name = slot.fileName;
+        track.sha256 = slot.sourceSha256;
         track.bytes = std::max<juce::int64> (0, slot.sourceFileSize);
         const auto& audio = slot.fileRateAudio();
         const auto rate = slot.sourceSampleRate > 0.0 ? slot.sourceSampleRate : session.hostSampleRate;
@@ -100,8 +101,15 @@ void ResultsWriter::finish (const juce::File& file, const juce::String& reason)
 
 void ResultsWriter::run()
 {
+    // The log's hashes are of the bytes heard, taken at load; the files as
+    // they are now are only compared with them.
+    using Disk = ResultsLog::Track::Disk;
     for (size_t i = 0; i < context.tracks.size() && i < files.size(); ++i)
-        context.tracks[i].sha256 = ResultsLog::sha256OfFile (files[i]);
+    {
+        auto& track = context.tracks[i];
+        const auto onDisk = ResultsLog::sha256OfFile (files[i]);
+        track.onDisk = onDisk.isEmpty() ? Disk::unreadable : onDisk == track.sha256 ? Disk::same : Disk::changed;
+    }
     const auto text = makeText (context);
 
     if (! folder.isDirectory() && ! folder.createDirectory())

@@ -11,9 +11,11 @@
 #include <utility>
 #include <vector>
 
-/** Writes the results file of a finished listening test. The files' SHA-256
-    (a long track takes a while) is taken on the writer's own thread, "QEL
-    Results", never on the thread that asked; the log then goes into a folder
+/** Writes the results file of a finished listening test. Each track's
+    SHA-256 is the one taken when it was loaded, of the bytes heard; the
+    files as they are now are hashed again (a long track takes a while) on
+    the writer's own thread, "QEL Results", never on the thread that asked,
+    and the log says of each whether it changed since. The log then goes into a folder
     through a hidden temporary file put in place under a free name, so no
     half-written log is ever seen under its name and no log replaces
     another. The name (fileNameFor) is the test and the time it ended,
@@ -29,8 +31,9 @@ public:
     using Lettered = std::pair<char, int>;
 
     /** The session as it is now: date, version, host rate, the given loaded
-        tracks in that order (name, size, length, loudness, the gain heard),
-        the match and the loop region; the hashes are left to the writer.
+        tracks in that order (name, size, the hash taken at load, length,
+        loudness, the gain heard), the match and the loop region; how the
+        files on disk compare is left to the writer.
         files[i] is the file of context.tracks[i]. Control thread. */
     static ResultsLog::Context contextOf (const Session& session, const std::vector<Lettered>& tracks,
                                           std::vector<juce::File>& files);

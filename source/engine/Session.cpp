@@ -755,6 +755,7 @@ void Session::endAnalysisJob()
 
     // The measurements poll for exit often, so this takes milliseconds; still,
     // the worker is never deleted while its thread could touch this session.
+    slot.sourceSha256 = std::move (track.sha256);
     if (! analysisWorker->stopThread (analysisStopTimeoutMs))
         analysisWorker->waitForThreadToExit (-1);
     analysisWorker.reset();

@@ -35,6 +35,7 @@ void SessionUndo::keepTrack (FileSlot& slot, int index)
     track.sourceFile = slot.sourceFile;
     track.sourceFileSize = slot.sourceFileSize;
     track.sourceFileModifiedMs = slot.sourceFileModifiedMs;
+    track.sourceSha256 = slot.sourceSha256;
 }
 
 int SessionUndo::restore (Session& session)
@@ -53,6 +54,7 @@ int SessionUndo::restore (Session& session)
             slot.sourceFile = track->sourceFile;
             slot.sourceFileSize = track->sourceFileSize;
             slot.sourceFileModifiedMs = track->sourceFileModifiedMs;
+            slot.sourceSha256 = track->sourceSha256;
             slot.loaded = true;
             track.reset();
         }

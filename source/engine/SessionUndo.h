@@ -57,6 +57,7 @@ private:
         juce::File sourceFile;
         juce::int64 sourceFileSize;
         juce::int64 sourceFileModifiedMs;
+        juce::String sourceSha256;
     };
 
     struct Measurements

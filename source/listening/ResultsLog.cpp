@@ -3,6 +3,7 @@
 #include "BinomialTest.h"
 #include "ResultsLogReader.h"
 #include "base/DisplayText.h"
+#include "base/FileHash.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -28,6 +29,17 @@ std::string sha256Hex (const std::string& bytes)
     return utf8 (juce::SHA256 (bytes.data(), bytes.size()).toHexString().removeCharacters (" ").toLowerCase());
 }
 
+std::string diskWord (ResultsLog::Track::Disk disk)
+{
+    switch (disk)
+    {
+        case ResultsLog::Track::Disk::same: return "same";
+        case ResultsLog::Track::Disk::changed: return "changed";
+        case ResultsLog::Track::Disk::unreadable: return "unreadable";
+    }
+    return "same";
+}
+
 std::string header (const ResultsLog::Context& context, const char* test)
 {
     std::string text = std::string (ResultsLog::firstLine) + "\n";
@@ -38,8 +50,8 @@ std::string header (const ResultsLog::Context& context, const char* test)
     for (const auto& track : context.tracks)
         text += std::string ("track ") + track.letter + " bytes=" + std::to_string (track.bytes)
                 + " seconds=" + number (track.seconds, 6) + " sha256=" + utf8 (track.sha256)
-                + " lufs=" + number (track.lufs, 2) + " gain=" + number (track.matchGainDb, 2)
-                + " name=" + utf8 (DisplayText::escape (track.name)) + "\n";
+                + " lufs=" + number (track.lufs, 2) + " gain=" + number (track.matchGainDb, 2) + " disk="
+                + diskWord (track.onDisk) + " name=" + utf8 (DisplayText::escape (track.name)) + "\n";
     text += context.matchOn ? "match on target=" + number (context.targetLufs, 2) + "\n" : std::string ("match off\n");
     text += context.loop ? "loop start=" + number (context.loop->first, 6) + " end=" + number (context.loop->second, 6) + "\n"
                          : std::string ("loop none\n");
@@ -83,16 +95,7 @@ std::string ratingsText (const Context& context, const std::vector<Rating>& rati
     return closed (text);
 }
 
-juce::String sha256OfFile (const juce::File& file)
-{
-    juce::FileInputStream stream (file);
-    if (! stream.openedOk())
-        return {};
-    // Streamed: the hash of a long track needs no copy of it in memory. The
-    // hash reads a block at a time; buffered, that is not a system call each.
-    juce::BufferedInputStream buffered (stream, 1 << 20);
-    return juce::SHA256 (buffered).toHexString().removeCharacters (" ").toLowerCase();
-}
+juce::String sha256OfFile (const juce::File& file) { return FileHash::sha256Of (file); }
 
 juce::String formatPValue (double pValue)
 {
@@ -136,6 +139,12 @@ Verification verify (const std::string& bytes, const std::vector<AudioToCheck>& 
     if (log.format < ResultsLogReader::newestFormat && log.test == "abx")
         result.findings.add ("format " + juce::String (log.format)
                              + " (an earlier version's): the number of trials planned is not in it");
+
+    for (const auto& track : log.tracks)
+        if (track.disk != "same")
+            result.findings.add ("track " + juce::String::charToString (track.letter) + ": the file on disk was "
+                                 + (track.disk == "changed" ? "changed" : "unreadable")
+                                 + " when the log was written; its SHA-256 is of the bytes heard");
 
     if (log.test == "abx")
     {

@@ -23,10 +23,18 @@ struct Track
     juce::String name;
     juce::int64 bytes = 0;
     double seconds = 0.0;
-    /** Lower-case hex of the file's SHA-256. */
+    /** Lower-case hex of the SHA-256 of the bytes loaded and heard. */
     juce::String sha256;
     double lufs = 0.0;
     double matchGainDb = 0.0;
+    /** The file on disk when the log was written, against the bytes heard. */
+    enum class Disk
+    {
+        same,
+        changed,
+        unreadable
+    };
+    Disk onDisk = Disk::same;
 };
 
 struct Context

@@ -121,8 +121,9 @@ juce::String quoted (std::string_view line)
     return "\"" + shown + (line.size() > 48 ? "...\"" : "\"");
 }
 
-/** A track line whose letter is from first to last. */
-bool isTrackLine (std::string_view line, char first, char last, ResultsLogReader::Track& track)
+/** A track line whose letter is from first to last; from format 2, with
+    what the file on disk was when the log was written. */
+bool isTrackLine (std::string_view line, int format, char first, char last, ResultsLogReader::Track& track)
 {
     Words w (line);
     const auto letter = w.literal ("track ") ? w.letter (first, last) : char (0);
@@ -133,8 +134,21 @@ bool isTrackLine (std::string_view line, char first, char last, ResultsLogReader
     (void) w.lowerHex (64); // or none, when the file could not be read
     track.letter = letter;
     track.sha256 = std::string (line.substr (hashAt, w.position() - hashAt));
-    return w.literal (" lufs=") && w.decimal (2, true, true) && w.literal (" gain=") && w.decimal (2, true)
-           && w.literal (" name=");
+    if (! (w.literal (" lufs=") && w.decimal (2, true, true) && w.literal (" gain=") && w.decimal (2, true)))
+        return false;
+    if (format >= 2)
+    {
+        if (! w.literal (" disk="))
+            return false;
+        for (const auto* word : { "same", "changed", "unreadable" })
+            if (w.literal (word))
+            {
+                track.disk = word;
+                return w.literal (" name=");
+            }
+        return false;
+    }
+    return w.literal (" name=");
 }
 
 bool isDateLine (std::string_view line)
@@ -285,7 +299,7 @@ void ResultsLogReader::read (const std::string& bytes)
     {
         Track track;
         const auto first = out.tracks.empty() ? 'A' : (char) (out.tracks.back().letter + 1);
-        if (! isTrackLine (line(), first, abx ? first : lastLetter, track))
+        if (! isTrackLine (line(), format, first, abx ? first : lastLetter, track))
             return (void) expect (abx ? "the track line of " + juce::String::charToString (first)
                                       : "a track line of a letter from " + juce::String::charToString (first) + " to "
                                             + juce::String::charToString (lastLetter));

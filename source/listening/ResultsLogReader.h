@@ -18,6 +18,9 @@ public:
         char letter = 'A';
         /** Lower-case hex; empty when the file could not be read for it. */
         std::string sha256;
+        /** "same", "changed" or "unreadable"; "same" in format 1, which
+            did not say. */
+        std::string disk = "same";
     };
 
     struct Trial

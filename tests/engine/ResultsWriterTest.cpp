@@ -113,6 +113,8 @@ TEST (ResultsWriter, ALogBeingHashedWhenTheWriterGoesIsStillWrittenWhole)
     std::vector<juce::File> files;
     auto context = ResultsWriter::contextOf (h.session, files);
     ASSERT_EQ (files.size(), 2u);
+    const auto heard = h.session.slots[1].sourceSha256;
+    ASSERT_EQ (heard.length(), 64);
     // Files that take a while to hash, so the writer goes mid-way.
     for (auto& file : files)
     {
@@ -130,7 +132,13 @@ TEST (ResultsWriter, ALogBeingHashedWhenTheWriterGoesIsStillWrittenWhole)
 
     const auto written = folder.findChildFiles (juce::File::findFiles, false, "*", juce::File::FollowSymlinks::no);
     ASSERT_EQ (written.size(), 1);
-    EXPECT_TRUE (written[0].loadFileAsString().contains (ResultsLog::sha256OfFile (files[1])));
+    // The hash of what was heard, and the files, hashed to the end, found changed.
+    const auto text = written[0].loadFileAsString();
+    EXPECT_TRUE (text.contains ("sha256=" + heard + " ")) << text;
+    int changed = 0;
+    for (const auto& line : juce::StringArray::fromLines (text))
+        changed += line.startsWith ("track ") && line.contains (" disk=changed ") ? 1 : 0;
+    EXPECT_EQ (changed, 2) << text;
 }
 
 // Logs that end in the same second share a name: none may replace another,
@@ -216,4 +224,47 @@ TEST (ResultsWriter, FilesPutInPlaceAtOnceUnderOneNameAllSurvive)
         }
     }
     EXPECT_EQ (temp.folder.getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles), 20 * threads);
+}
+
+// The hash in the log is of the bytes heard, taken as each track loaded: a
+// file changed on disk since (replaced by another mix, say) does not lend
+// the log its hash. The log says which files changed or went, the bytes
+// heard still verify, and the changed file matches no track.
+TEST (ResultsWriter, EachHashIsOfTheBytesLoadedAndTheLogSaysWhichFilesChangedSince)
+{
+    SessionHarness h { rate };
+    const auto heard = h.loadTrack (0, fixtures::makeSine (2, 24000, 48000.0, 440.0, 0.5), 48000.0, "mix.wav");
+    const auto gone = h.loadTrack (1, fixtures::makeSine (2, 24000, 48000.0, 550.0, 0.5), 48000.0, "gone.wav");
+    const auto kept = h.loadTrack (2, fixtures::makeSine (2, 24000, 48000.0, 660.0, 0.5), 48000.0, "kept.wav");
+    const auto copyOfHeard = h.temp.file ("copy of what was heard.wav");
+    ASSERT_TRUE (heard.copyFileTo (copyOfHeard));
+    // After the load, before the log: one file replaced, one deleted.
+    fixtures::writeAudioFile (heard, fixtures::makeSine (2, 24000, 48000.0, 441.0, 0.5), 48000.0, "WAV", 32);
+    ASSERT_TRUE (gone.deleteFile());
+    for (int slot = 0; slot < 3; ++slot)
+        h.session.ratings.setScore (slot, 50 + slot);
+
+    const auto writer = writeRatings (h.session, h.temp.file ("results"));
+    ASSERT_TRUE (fixtures::waitUntil ([&] { return writer->isFinished(); }));
+    ASSERT_EQ (writer->getWhyNot(), "");
+    const auto text = writer->getWritten().loadFileAsString().toStdString();
+
+    const auto lineOf = [&text] (const juce::String& name) {
+        for (const auto& line : juce::StringArray::fromLines (juce::String (text)))
+            if (line.startsWith ("track ") && line.endsWith ("name=" + name))
+                return line;
+        return juce::String();
+    };
+    EXPECT_TRUE (lineOf ("mix.wav").contains ("sha256=" + ResultsLog::sha256OfFile (copyOfHeard) + " "));
+    EXPECT_TRUE (lineOf ("mix.wav").contains (" disk=changed ")) << lineOf ("mix.wav");
+    EXPECT_TRUE (lineOf ("gone.wav").contains (" disk=unreadable ")) << lineOf ("gone.wav");
+    EXPECT_TRUE (lineOf ("kept.wav").contains (" disk=same ")) << lineOf ("kept.wav");
+
+    auto v = ResultsLog::verify (text, { { "copy", copyOfHeard }, { "kept", kept } });
+    EXPECT_TRUE (v.intact) << v.findings.joinIntoString ("\n");
+    EXPECT_TRUE (v.findings.joinIntoString ("\n").contains ("the file on disk was changed when the log was written"))
+        << v.findings.joinIntoString ("\n");
+    v = ResultsLog::verify (text, { { "now", heard } });
+    EXPECT_FALSE (v.intact);
+    EXPECT_TRUE (v.findings.contains ("now: matches no track of the log")) << v.findings.joinIntoString ("\n");
 }

@@ -294,9 +294,35 @@ TEST (ResultsLog, AFormatOneLogStillVerifies)
     auto log = bodyOf (f.abxLog());
     log.replace (0, std::strlen ("quillane-results 2"), "quillane-results 1");
     log.erase (log.find ("planned 16\n"), std::strlen ("planned 16\n"));
+    for (auto at = log.find (" disk=same"); at != std::string::npos; at = log.find (" disk=same"))
+        log.erase (at, std::strlen (" disk=same"));
     const auto v = ResultsLog::verify (reclosed (log + "checksum sha256 0\n"), f.audio());
     EXPECT_TRUE (v.intact) << v.findings.joinIntoString ("\n");
     EXPECT_TRUE (says (v, "format 1 (an earlier version's): the number of trials planned is not in it"));
+
+    // A format 2 track line must say what the file on disk was; format 1's may not.
+    auto withDisk = log;
+    withDisk.replace (withDisk.find (" name=mix a.wav"), 1, " disk=same ");
+    EXPECT_TRUE (says (ResultsLog::verify (reclosed (withDisk + "checksum sha256 0\n"), {}),
+                       "line 6: not valid: expected the track line of A"));
+    auto withoutDisk = f.abxLog();
+    withoutDisk.erase (withoutDisk.find (" disk=same"), std::strlen (" disk=same"));
+    EXPECT_TRUE (says (ResultsLog::verify (reclosed (withoutDisk), {}), "line 6: not valid: expected the track line of A"));
+}
+
+// What the writer says of each file on disk is written and read back word
+// for word, and a changed one is reported without failing the log.
+TEST (ResultsLog, WhatTheFileOnDiskWasIsWrittenAndReported)
+{
+    Fixture f;
+    f.context.tracks[1].onDisk = ResultsLog::Track::Disk::changed;
+    const auto log = f.abxLog();
+    EXPECT_NE (log.find (" disk=same name=mix a.wav\n"), std::string::npos) << log;
+    EXPECT_NE (log.find (" disk=changed name=mix b.wav\n"), std::string::npos) << log;
+    const auto v = ResultsLog::verify (log, f.audio());
+    EXPECT_TRUE (v.intact) << v.findings.joinIntoString ("\n");
+    EXPECT_TRUE (says (v, "track B: the file on disk was changed when the log was written"));
+    EXPECT_FALSE (says (v, "track A: the file on disk"));
 }
 
 // Each file given is a different track's: the same file for both letters
