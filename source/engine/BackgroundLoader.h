@@ -50,6 +50,9 @@ public:
             so a picture of a lane mid-load is the same every time. Set
             before the load is queued. */
         float holdAt = 2.0f;
+        /** Another load of the same file took this one's place in its batch
+            (at a new host rate). Control thread only. */
+        bool superseded = false;
 
         // Guarded by the loader's mutex.
         bool started = false, finished = false;

@@ -6,6 +6,7 @@
 #include "engine/SessionUndo.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -49,6 +50,7 @@ Session::Session()
 
 Session::~Session()
 {
+    alive->store (nullptr);
     loader.reset();
     endAnalysisJob();
 }
@@ -59,11 +61,45 @@ void Session::prepare (double sampleRate)
     if (! (sampleRate > 0.0))
         return;
 
-    const auto oldRate = hostSampleRate;
-    fadeLength = std::max (1, roundHalfAwayFromZero (sampleRate * crossfadeSeconds));
-    fadePosition = -1;
-    wrapFadePosition = -1;
+    {
+        // The host renders no block meanwhile; the lock makes that so for
+        // any thread it calls from.
+        const juce::ScopedLock lock (audioLock);
+        fadeLength = std::max (1, roundHalfAwayFromZero (sampleRate * crossfadeSeconds));
+        fadePosition = -1;
+        wrapFadePosition = -1;
+        dipPosition = -1;
+    }
+    preparedRate = sampleRate;
+    ++preparedRateVersion;
 
+    if (controlThread.isCurrent())
+        return applyPreparedRate();
+    // The tracks belong to the control thread: it resamples them when it
+    // next runs its messages, while a load or restore it is running now
+    // goes on undisturbed.
+    juce::MessageManager::callAsync ([alive = alive] {
+        if (auto* session = alive->load())
+            session->applyPreparedRate();
+    });
+}
+
+void Session::applyPreparedRate()
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    for (;;)
+    {
+        const auto version = preparedRateVersion.load();
+        applyHostRate (preparedRate.load());
+        appliedRateVersion = version;
+        if (preparedRateVersion.load() == version)
+            return;
+    }
+}
+
+void Session::applyHostRate (double sampleRate)
+{
+    const auto oldRate = hostSampleRate;
     if (std::abs (sampleRate - oldRate) <= 1.0)
     {
         hostSampleRate = sampleRate;
@@ -72,23 +108,46 @@ void Session::prepare (double sampleRate)
 
     tracksWillChange();
     endAnalysisJob();
-    // Tracks being made are at the old rate; the control thread drops them
-    // when it takes them.
-    loader->cancelAll();
+    // Tracks being made are at the old rate: each is made again at the new
+    // one, in its place in its batch, so a restore or drop under way still
+    // fills its slots.
+    for (auto& pending : loadsBySlot)
+    {
+        if (pending == nullptr)
+            continue;
+        BackgroundLoader::cancel (*pending);
+        pending->superseded = true;
+        if (const auto batch = loadBatches.find (pending->batch); batch != loadBatches.end())
+        {
+            ++batch->second.unfinished;
+            pending = loader->start (pending->slot, pending->file, sampleRate, pending->batch, pending->indexInBatch,
+                                     pending->holdAt);
+        }
+    }
     announceCancel();
     playing = false;
     // Kept tracks are at the old rate: put back, they would play at the wrong speed.
     undoRecord.reset();
-    const juce::ScopedLock lock (audioLock);
-    hostSampleRate = sampleRate;
-    for (auto& slot : slots)
+
+    // Resampled away from the audio lock, which is held for the swaps alone;
+    // the audio thread is silent until the rate is applied.
+    std::array<juce::AudioBuffer<float>, numSlots> made;
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (slots[i].loaded)
+            made[i] = resampledForHostRate (slots[i], sampleRate);
     {
-        if (! slot.loaded)
-            continue;
-        resampleSlotToHostRate (slot);
-        // A track too long for the new rate cannot be kept at the old one.
-        if (slot.buffer.getNumSamples() == 0 && slot.sourceBuffer.getNumSamples() > 0)
-            slot.clear();
+        const juce::ScopedLock lock (audioLock);
+        hostSampleRate = sampleRate;
+        for (size_t i = 0; i < slots.size(); ++i)
+        {
+            auto& slot = slots[i];
+            if (! slot.loaded)
+                continue;
+            installHostRateBuffer (slot, sampleRate, std::move (made[i]));
+            // A track too long for the new rate cannot be kept at the old one.
+            if (slot.buffer.getNumSamples() == 0 && slot.sourceBuffer.getNumSamples() > 0)
+                slot.clear();
+        }
     }
     dropMatchState();
     // The same place in the music at the new rate.
@@ -129,10 +188,12 @@ void Session::fitLoopToTimeline()
 }
 
 juce::int64 Session::renderSamples (juce::AudioBuffer<float>& out, juce::int64 start, int target, int& current,
-                                   float outGain, LoopRegion::Bounds loopBounds) noexcept
+                                   float outGain, LoopRegion::Bounds loopBounds, juce::int64 commonEnd) noexcept
 {
     // One reading of the gains and the buffers per block, not one per sample.
-    const auto readerFor = [this] (int slot) {
+    // With a common end, the longer track is silent past it as the shorter
+    // one is, in a loop's wrap fade too.
+    const auto readerFor = [this, commonEnd] (int slot) {
         SlotReader reader;
         if (slot < 0 || ! slots[(size_t) slot].loaded)
             return reader;
@@ -140,6 +201,8 @@ juce::int64 Session::renderSamples (juce::AudioBuffer<float>& out, juce::int64 s
         reader.channels = buffer.getArrayOfReadPointers();
         reader.numChannels = buffer.getNumChannels();
         reader.length = buffer.getNumSamples();
+        if (commonEnd >= 0)
+            reader.length = std::min (reader.length, commonEnd);
         reader.gain = trackGains[(size_t) slot].load (std::memory_order_relaxed);
         return reader;
     };
@@ -181,8 +244,20 @@ juce::int64 Session::renderSamples (juce::AudioBuffer<float>& out, juce::int64 s
         // A rate change mid-fade can leave the counter past a shorter fade.
         if (fadePosition >= fadeLength)
             finishFade();
+        if (dipPosition >= 2 * fadeLength)
+            dipPosition = -1;
 
-        if (fadePosition >= 0)
+        if (dipPosition >= 0)
+        {
+            // Out to silence, the switch there, and back in.
+            if (dipPosition == fadeLength)
+                finishFade();
+            const auto g = (float) std::abs (dipPosition - fadeLength) / (float) fadeLength;
+            for (int c = 0; c < numChannels; ++c)
+                outChannels[c][s] = sampleAt (fromCurrent, c) * g * outGain;
+            ++dipPosition;
+        }
+        else if (fadePosition >= 0)
         {
             const auto a = (float) fadePosition / (float) fadeLength;
             for (int c = 0; c < numChannels; ++c)
@@ -217,35 +292,65 @@ void Session::render (juce::AudioBuffer<float>& buffer) noexcept
         return;
 
     const auto n = buffer.getNumSamples();
-    if (buffer.getNumChannels() == 0 || n == 0 || ! playing.load())
+    // Until the tracks are at the prepared rate they would play at the wrong speed.
+    if (buffer.getNumChannels() == 0 || n == 0 || ! playing.load() || ! isAtPreparedRate())
+    {
+        playedLastBlock = false;
         return;
+    }
 
     const auto outGain = masterGain.load();
     auto p = playPosition.load();
     const auto target = selectedSlot.load();
     auto current = activeSlot.load();
-    const auto loopBounds = loop.readForAudio();
+    auto loopBounds = loop.readForAudio();
+    const auto commonEnd = commonEndLength();
+    if (commonEnd >= 0 && loopBounds.end > commonEnd)
+        loopBounds.end = commonEnd; // a loop that starts past it is no loop: playback stops there
+
+    const auto throughSilence = runPair.load() >= 0;
+    const auto requests = switchRequests.load();
+    const auto justStarted = ! std::exchange (playedLastBlock, true);
 
     // Nothing heard yet, or the slot heard was emptied: the selection starts
-    // at once, with nothing to fade from.
-    if (target >= 0 && (current < 0 || ! slots[(size_t) current].loaded))
+    // at once, with nothing to fade from. In a run, so does a selection made
+    // while stopped: every start then sounds alike.
+    if (target >= 0 && (current < 0 || ! slots[(size_t) current].loaded || (throughSilence && justStarted)))
     {
         current = target;
         activeSlot = target;
         fadePosition = -1;
+        dipPosition = -1;
+        switchRequestsSeen = requests;
+    }
+    else if (throughSilence)
+    {
+        // A crossfade begun before the run goes on, or ends in a dip.
+        if (requests != switchRequestsSeen)
+        {
+            switchRequestsSeen = requests;
+            // Pressed again while fading back in: fade out from the gain
+            // reached, with no step.
+            if (dipPosition >= fadeLength)
+                dipPosition = 2 * fadeLength - dipPosition;
+            else if (dipPosition < 0)
+                dipPosition = 0;
+        }
     }
     else if (target >= 0 && target != current && fadePosition < 0)
     {
         fadePosition = 0;
     }
 
-    const auto next = renderSamples (buffer, p, target, current, outGain, loopBounds);
+    const auto next = renderSamples (buffer, p, target, current, outGain, loopBounds, commonEnd);
 
     // A slot that holds no track has no end of its own: the timeline's end
     // stops it, so an empty selection can never play silence for ever.
     const auto endSlot = fadePosition < 0 ? activeSlot.load() : target;
     juce::int64 end = 0;
-    if (endSlot >= 0 && slots[(size_t) endSlot].loaded)
+    if (commonEnd >= 0)
+        end = commonEnd;
+    else if (endSlot >= 0 && slots[(size_t) endSlot].loaded)
         end = slots[(size_t) endSlot].buffer.getNumSamples();
     else
         end = longestTrackLength();
@@ -344,7 +449,31 @@ void Session::selectSlot (int index)
 {
     QUILLANE_ASSERT_THREAD (controlThread);
     if (index >= 0 && index < numSlots && slots[(size_t) index].loaded)
+    {
         selectedSlot = index;
+        // After the selection, so the dip it asks for fades in to it.
+        if (runPair.load() >= 0)
+            ++switchRequests;
+    }
+}
+
+void Session::setRunPair (int slotA, int slotB)
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    const auto valid = [] (int slot) { return slot >= 0 && slot < numSlots; };
+    runPair = valid (slotA) && valid (slotB) ? slotA * numSlots + slotB : -1;
+}
+
+juce::int64 Session::commonEndLength() const noexcept
+{
+    const auto pair = runPair.load();
+    if (pair < 0)
+        return -1;
+    const auto& a = slots[(size_t) (pair / numSlots)];
+    const auto& b = slots[(size_t) (pair % numSlots)];
+    if (! a.loaded || ! b.loaded)
+        return -1;
+    return std::min ((juce::int64) a.buffer.getNumSamples(), (juce::int64) b.buffer.getNumSamples());
 }
 
 juce::int64 Session::getTimelineLengthSamples() const
@@ -485,10 +614,13 @@ void Session::takeLoad (const BackgroundLoader::LoadPtr& load)
     auto& batch = found->second;
 
     // A load cancelled after it ended, or made for a rate the host left
-    // meanwhile, is dropped all the same.
+    // meanwhile, is dropped all the same; one made again at a new rate
+    // leaves its outcome to the new one.
     const auto cancelled = load->cancelled.load() || std::abs (load->hostRate - hostSampleRate) > 1.0;
     auto& reason = batch.reasons[load->indexInBatch];
-    if (cancelled)
+    if (load->superseded)
+        load->track.reset();
+    else if (cancelled)
         reason = TrackDecoder::cancelledReason;
     else if (load->track)
     {
@@ -623,27 +755,39 @@ void Session::putIntoSlot (int slotIndex, PreparedTrack&& track, const juce::Fil
     slot.sourceFile = file;
     slot.sourceFileSize = fileSize;
     slot.sourceFileModifiedMs = fileModifiedMs;
+    slot.sourceSha256 = std::move (track.sha256);
     slotNotes[(size_t) slotIndex].clear();
     ratings.clearSlot (slotIndex);
     dropMatchState();
     fitLoopToTimeline();
 }
 
-void Session::resampleSlotToHostRate (FileSlot& slot)
+juce::AudioBuffer<float> Session::resampledForHostRate (const FileSlot& slot, double sampleRate) const
 {
-    if (! slot.loaded || ! (slot.sourceSampleRate > 0.0) || ! (hostSampleRate > 0.0))
-        return;
+    juce::AudioBuffer<float> made;
+    if (! slot.loaded || ! (slot.sourceSampleRate > 0.0) || ! (sampleRate > 0.0)
+        || TrackLoader::playsAsDecoded (slot.sourceSampleRate, sampleRate))
+        return made;
+    // Only read here, and the audio thread only reads it too.
+    if (! TrackDecoder::resample (slot.fileRateAudio(), slot.sourceSampleRate, sampleRate, made))
+        made.setSize (0, 0);
+    return made;
+}
 
+void Session::installHostRateBuffer (FileSlot& slot, double sampleRate, juce::AudioBuffer<float>&& made)
+{
+    if (! slot.loaded || ! (slot.sourceSampleRate > 0.0) || ! (sampleRate > 0.0))
+        return;
     // The file-rate audio is kept apart from the played buffer only while the rates differ.
     if (slot.sourceBuffer.getNumChannels() == 0)
         slot.sourceBuffer = std::move (slot.buffer);
-    if (TrackLoader::playsAsDecoded (slot.sourceSampleRate, hostSampleRate))
+    if (TrackLoader::playsAsDecoded (slot.sourceSampleRate, sampleRate))
     {
         slot.buffer = std::move (slot.sourceBuffer);
         slot.sourceBuffer = {};
     }
-    else if (! TrackDecoder::resample (slot.sourceBuffer, slot.sourceSampleRate, hostSampleRate, slot.buffer))
-        slot.buffer.setSize (0, 0);
+    else
+        slot.buffer = std::move (made);
 }
 
 void Session::clearSlot (int slotIndex)
@@ -755,7 +899,6 @@ void Session::endAnalysisJob()
 
     // The measurements poll for exit often, so this takes milliseconds; still,
     // the worker is never deleted while its thread could touch this session.
-    slot.sourceSha256 = std::move (track.sha256);
     if (! analysisWorker->stopThread (analysisStopTimeoutMs))
         analysisWorker->waitForThreadToExit (-1);
     analysisWorker.reset();

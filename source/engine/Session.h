@@ -62,9 +62,14 @@ public:
 
     //==============================================================================
     // Audio set-up and rendering.
-    /** The host's rate, while no block renders: tracks are resampled to a new
-        rate. Control thread. */
+    /** The host's rate, while no block renders. Any thread: hosts call it
+        from their own (JUCE's Linux VST3 wrapper does). The audio side is set
+        at once; the tracks are resampled to a new rate on the control thread,
+        at once when called there, else as soon as it runs the message posted
+        to it, and the output is silent until they are. */
     void prepare (double sampleRate);
+    /** Whether the tracks are at the rate last prepared. Any thread. */
+    bool isAtPreparedRate() const noexcept { return appliedRateVersion.load() == preparedRateVersion.load(); }
     /** Renders the next block of the selected track into buffer. Audio thread:
         never allocates, blocks or logs. */
     void render (juce::AudioBuffer<float>& buffer) noexcept;
@@ -86,6 +91,13 @@ public:
     void clearLoop() { setLoop (0, 0); }
     /** The region in force; not set when none. Control thread. */
     LoopRegion::Bounds getLoop() const;
+    /** An ABX run's pair. While set, nothing heard tells which of the two
+        X is: both are heard only up to the shorter one's end, where playback
+        stops or the loop wraps; and every selection, of the slot already
+        heard too, fades out and back in through silence at the same
+        position (a crossfade's length each way) instead of crossfading, so
+        every press sounds alike. -1 for either clears it. Control thread. */
+    void setRunPair (int slotA, int slotB);
     /** Longest loaded track at the host rate; 0 with none. Control thread. */
     juce::int64 getTimelineLengthSamples() const;
     /** The lowest loaded slot, or -1 with none. Control thread. */
@@ -248,9 +260,22 @@ public:
     /** Control thread only: the formats the loader and the name reader know. */
     juce::AudioFormatManager formatManager;
 
-    /** Taken (blocking) by the control thread while it changes slot contents;
-        only ever tried by the audio thread. */
+    /** Taken (blocking) by the control thread while it changes slot contents,
+        and by prepare while it sets the audio side; only ever tried by the
+        audio thread. */
     juce::CriticalSection audioLock;
+    /** The rate prepare was last given and how many times it was called:
+        written by prepare (any thread), read by the control thread, which
+        applies them, and the audio thread. appliedRateVersion: the control
+        thread, once the tracks are at preparedRate; the audio thread stays
+        silent until it equals preparedRateVersion. */
+    std::atomic<double> preparedRate { 0.0 };
+    std::atomic<std::uint32_t> preparedRateVersion { 0 };
+    std::atomic<std::uint32_t> appliedRateVersion { 0 };
+    /** Shared with the messages prepare posts to the control thread, so one
+        arriving after the session is gone does nothing. The session is set
+        and cleared on the control thread, where the messages run. */
+    std::shared_ptr<std::atomic<Session*>> alive = std::make_shared<std::atomic<Session*>> (this);
 
     /** Control thread; the audio thread clears it at the end of the timeline. */
     std::atomic<bool> playing { false };
@@ -270,6 +295,13 @@ public:
     /** The slot chosen: control thread; read by the audio thread, which fades
         to it. */
     std::atomic<int> selectedSlot { -1 };
+    /** setRunPair's pair as slotA * numSlots + slotB, -1 when none: one
+        atomic, so the audio thread never reads half of a pair. Written by the
+        control thread, read by the audio thread. */
+    std::atomic<int> runPair { -1 };
+    /** Selections made while a run pair is set, each one a dip through
+        silence: counted by the control thread, read by the audio thread. */
+    std::atomic<std::uint32_t> switchRequests { 0 };
 
     /** The crossfade's counter: audio thread, and prepare while no block
         renders. -1 when no fade runs. */
@@ -279,6 +311,15 @@ public:
     /** The loop wrap's crossfade counter: audio thread, and prepare while no
         block renders. -1 when no wrap fades. */
     int wrapFadePosition = -1;
+    /** A run pair's dip through silence: 0 to fadeLength fades out, to twice
+        that fades in; -1 when none. Audio thread, and prepare while no block
+        renders. */
+    int dipPosition = -1;
+    /** The last of switchRequests the audio thread acted on, and whether the
+        last block played: a selection made while stopped starts at once on
+        the next play, with no dip. Audio thread only. */
+    std::uint32_t switchRequestsSeen = 0;
+    bool playedLastBlock = false;
 
     /** Rows the window shows, written by the editor as its rows change and
         by a restored session; 0 leaves it to the loaded tracks. Control thread. */
@@ -323,14 +364,29 @@ private:
     void tracksWillChange();
     void setUnityGains();
     void dropMatchState();
-    void resampleSlotToHostRate (FileSlot& slot);
+    /** The tracks to the rate prepare was last given, as often as it
+        changed meanwhile. Control thread. */
+    void applyPreparedRate();
+    void applyHostRate (double sampleRate);
+    /** The slot's played buffer at the host rate, made from its file-rate
+        audio away from the audio lock (empty when the rates are one, or the
+        track is too long for the rate). Control thread. */
+    juce::AudioBuffer<float> resampledForHostRate (const FileSlot& slot, double sampleRate) const;
+    /** Puts made (resampledForHostRate's) in as the slot's played buffer,
+        keeping the file-rate audio apart only while the rates differ. Under
+        audioLock. */
+    static void installHostRateBuffer (FileSlot& slot, double sampleRate, juce::AudioBuffer<float>&& made);
     /** clearSlot, moving the track into keep first when one is given. */
     void clearSlotKeeping (int slotIndex, SessionUndo* keep);
     int slotToSelectAfterClearing (int clearedSlot) const;
     /** Renders from start and returns the position after the block, wrapped
         at the loop's end. */
     juce::int64 renderSamples (juce::AudioBuffer<float>& out, juce::int64 start, int target, int& current,
-                               float outGain, LoopRegion::Bounds loopBounds) noexcept;
+                               float outGain, LoopRegion::Bounds loopBounds, juce::int64 commonEnd) noexcept;
+    /** The shorter length of setRunPair's pair, or -1 when none is set or
+        either slot is empty. Under audioLock (the audio thread), or the
+        control thread. */
+    juce::int64 commonEndLength() const noexcept;
     /** The timeline's length, on any thread that may read the slots. */
     juce::int64 longestTrackLength() const noexcept;
     /** Keeps the loop within the timeline after the tracks changed. */

@@ -24,6 +24,7 @@ bool AbxController::start (std::optional<std::uint64_t> seed)
         return false;
     revealedNameA.clear();
     revealedNameB.clear();
+    holdRunPair();
     listen (AbxSession::Listen::a);
     return true;
 }
@@ -42,13 +43,16 @@ void AbxController::answer (AbxRun::Choice choice)
     if (! test.isRunning())
         return;
     test.answer (choice, now());
+    holdRunPair();
     if (test.isFinished())
         beginWriting();
 }
 
 void AbxController::abandon()
 {
-    if (const auto answered = test.abandon())
+    const auto answered = test.abandon();
+    holdRunPair();
+    if (answered)
         notice = "ABX test abandoned after " + juce::String (*answered) + " of " + juce::String (test.setup.trials)
                  + " trials; nothing was written.";
 }
@@ -57,6 +61,15 @@ void AbxController::startOver()
 {
     if (test.isFinished())
         test.abandon();
+    holdRunPair();
+}
+
+void AbxController::holdRunPair()
+{
+    if (test.isRunning())
+        session.setRunPair (test.setup.slotA, test.setup.slotB);
+    else
+        session.setRunPair (-1, -1);
 }
 
 void AbxController::beginWriting()
@@ -112,6 +125,7 @@ void AbxController::capture (SessionState& state) const
 juce::String AbxController::restore (const SessionState& state)
 {
     test.abandon();
+    holdRunPair();
     test.setup = {};
     const auto loaded = session.loadedFlags();
     const auto pairBack = state.abxSlotA >= 0 && state.abxSlotB >= 0 && loaded[(size_t) state.abxSlotA]

@@ -12,10 +12,12 @@
 #include <vector>
 
 /** The ABX test of one processor: the run (AbxSession), what it makes the
-    session play, and its results file. A, B and X only select a slot of the
-    session, so each switch is the usual crossfade at the same position,
-    through the same gains and loop, whichever slot X is. Kept by the
-    processor, so a new editor shows the same run. Message thread. */
+    session play, and its results file. A, B and X select a slot of the
+    session, through the same gains and loop whichever slot X is; during a
+    run every press dips through silence at the same position (a press of
+    what already plays too) and the pair ends together, so nothing heard
+    tells X. Kept by the processor, so a new editor shows the same run.
+    Message thread. */
 class AbxController
 {
 public:
@@ -61,6 +63,10 @@ public:
 private:
     double now() const;
     void beginWriting();
+    /** While a run goes on, nothing heard may tell which X is: the pair
+        plays over its common length, and every press dips through silence
+        (Session::setRunPair). */
+    void holdRunPair();
 
     Session& session;
     /** Files still being written, oldest first: a new run never waits for

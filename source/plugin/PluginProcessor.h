@@ -21,6 +21,9 @@
 
     Threads:
     - audio thread: processBlock only, which forwards to Session::render.
+    - any host thread: prepareToPlay (Session::prepare hands the tracks'
+      resampling to the message thread), and the state calls, which the
+      message thread applies.
     - message thread: everything else. The editor reads the public state on
       its timer; each member says who writes it.
     - "QEL Update Check": UpdateCheck's thread, which reaches the processor

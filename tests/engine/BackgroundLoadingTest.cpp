@@ -92,6 +92,27 @@ TEST (BackgroundLoading, StartReturnsWhileTheTrackIsMadeAndShowsProgress)
     EXPECT_EQ (h.session.loadProgress (4), 0.0f);
 }
 
+// A new host rate mid-load makes the file again at that rate, in its place
+// in its batch: a drop or a restore under way is not lost to the host's
+// set-up (it was, cancelled, before).
+TEST (BackgroundLoading, ANewHostRateMidLoadLoadsTheFileAtThatRate)
+{
+    fixtures::TempFolder temp;
+    const auto longFile = writeNoise (temp, "long.wav", longSeconds, 44100.0, 2);
+    SessionHarness h;
+    std::vector<juce::String> reasons { "not called" };
+    h.session.startLoading ({ 1 }, { longFile }, [&reasons] (const std::vector<juce::String>& r) { reasons = r; });
+    ASSERT_TRUE (fixtures::waitUntil ([&] { return h.session.loadProgress (1) > 0.05f; }));
+
+    h.session.prepare (96000.0);
+    EXPECT_TRUE (h.session.isLoading (1));
+    h.session.finishLoads();
+    ASSERT_TRUE (h.session.slots[1].loaded);
+    EXPECT_NEAR ((double) h.session.slots[1].buffer.getNumSamples(), longSeconds * 96000.0, 1.0);
+    EXPECT_EQ (reasons, std::vector<juce::String> { "" }) << "the batch ends once, with the file loaded";
+    EXPECT_TRUE (h.session.loadRefusals.empty());
+}
+
 TEST (BackgroundLoading, CancelledLoadsLeaveNoSlotFilled)
 {
     struct Case
@@ -105,7 +126,6 @@ TEST (BackgroundLoading, CancelledLoadsLeaveNoSlotFilled)
         { "x on the lane", [] (Session& s) { s.cancelLoad (1); }, true },
         { "Reset", [] (Session& s) { s.reset(); }, false },
         { "Reset, undoably", [] (Session& s) { s.resetUndoably (3); }, false },
-        { "host rate changed", [] (Session& s) { s.prepare (96000.0); }, true },
         { "undo", [] (Session& s) { s.clearSlotsUndoably ({ 0 }, 3); s.undo(); }, true },
     };
     fixtures::TempFolder temp;

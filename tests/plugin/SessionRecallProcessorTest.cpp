@@ -3,10 +3,12 @@
 // returned, whatever thread the host called from.
 #include "../support/AudioFixtures.h"
 #include "../support/MessageLoop.h"
+#include "export/ExportWriter.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 #include <string>
 #include <thread>
@@ -317,4 +319,85 @@ TEST (ProcessorState, ARunningAbxTestSavesTheSameBytesWhateverXWas)
     }
     ASSERT_GT (xSequences.size(), 1u) << "the seeds drew different X";
     EXPECT_EQ (states.size(), 1u) << "the saved state depends on X";
+}
+
+// A host loading a project calls setStateInformation and prepareToPlay from
+// a thread of its own (JUCE's Linux VST3 wrapper does), then renders, while
+// the message thread is exporting and loading files. Both reach the session
+// on the message thread, in order: the restore replaces the tracks (the
+// export of the old ones is cancelled), and the new rate then makes its
+// loads again at that rate, so every saved track comes back, at the new rate.
+// Blocks rendered before are silent, never the old rate's audio at the new
+// speed. ThreadSanitizer runs this one.
+TEST (ProcessorState, APrepareFromAHostThreadWhileLoadsARestoreAndAnExportRun)
+{
+    fixtures::TempFolder temp;
+    const auto takes = writeTakes (temp, 2);
+    ASSERT_EQ (takes.size(), 2u);
+    QuillaneAudioProcessor source;
+    source.prepareToPlay (48000.0, 512);
+    source.session.loadFileIntoSlot (0, takes[0]);
+    source.session.loadFileIntoSlot (1, takes[1]);
+    const auto saved = stateOf (source);
+
+    // Long enough that the export and the loads are still running when the host comes.
+    std::vector<juce::File> longFiles;
+    for (int i = 0; i < 4; ++i)
+    {
+        longFiles.push_back (temp.file ("long " + juce::String (i) + ".wav"));
+        ASSERT_TRUE (fixtures::writeAudioFile (longFiles.back(), fixtures::makeSine (2, 48000 * 20, 48000.0, 200.0 + 50 * i, 0.3), 48000.0));
+    }
+    QuillaneAudioProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    p.session.loadFileIntoSlot (2, longFiles[0]);
+    p.session.loadFileIntoSlot (3, longFiles[1]);
+    ASSERT_TRUE (p.exportJob.start (ExportWriter::makePlan (p.session, {}, "Run"), temp.file ("out")));
+    p.session.startLoading ({ 4, 5 }, { longFiles[2], longFiles[3] });
+
+    p.session.selectSlot (2);
+    ASSERT_TRUE (p.session.play());
+    ASSERT_TRUE (p.session.isLoading (4) && p.session.isLoading (5) && p.exportJob.isActive())
+        << "the loads and the export are under way when the host comes";
+
+    std::atomic<bool> silentUntilApplied { true }, hostDone { false };
+    std::thread host ([&] {
+        p.setStateInformation (saved.getData(), (int) saved.getSize());
+        p.prepareToPlay (44100.0, 512);
+        juce::AudioBuffer<float> block (2, 512);
+        juce::MidiBuffer midi;
+        for (int i = 0; i < 200; ++i)
+        {
+            p.processBlock (block, midi);
+            // Not applied after the block: not during it either.
+            if (! p.session.isAtPreparedRate() && block.getMagnitude (0, 512) != 0.0f)
+                silentUntilApplied = false;
+        }
+        hostDone = true;
+    });
+    // The message thread works meanwhile: the restore and the rate reach it
+    // while the host renders.
+    const auto hostFinished = gui::pumpUntil ([&] { return hostDone.load(); }, 60000);
+    host.join();
+    ASSERT_TRUE (hostFinished);
+    ASSERT_TRUE (gui::pumpUntil ([&] {
+        return p.restoresApplied > 0 && p.session.isAtPreparedRate() && ! p.session.isLoadingAny()
+               && ! p.exportJob.isActive();
+    }, 60000));
+    EXPECT_TRUE (silentUntilApplied.load());
+    EXPECT_EQ (p.session.hostSampleRate, 44100.0);
+    EXPECT_EQ (p.session.countLoadedSlots(), 2);
+    for (size_t slot : { 0u, 1u })
+    {
+        ASSERT_TRUE (p.session.slots[slot].loaded) << slot;
+        EXPECT_EQ (p.session.slots[slot].fileName, takes[slot].getFileName());
+        EXPECT_EQ (p.session.slots[slot].buffer.getNumSamples(), 8820) << "9600 samples at 48 kHz, at 44.1 kHz";
+    }
+    EXPECT_FALSE (temp.file ("out").exists()) << "the cancelled export leaves nothing";
+
+    p.session.selectSlot (0);
+    ASSERT_TRUE (p.session.play());
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    p.processBlock (block, midi);
+    EXPECT_GT (block.getMagnitude (0, 512), 0.05f);
 }

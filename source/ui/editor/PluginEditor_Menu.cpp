@@ -29,15 +29,17 @@ juce::PopupMenu QuillaneAudioProcessorEditor::buildMainMenu()
         };
     };
 
+    // An ABX run leaves the tracks as they are until it ends.
+    const auto free = ! audioProcessor.abx.test.isRunning();
     juce::PopupMenu menu;
     menu.setLookAndFeel (&look);
-    menu.addItem (resetItemId, "Reset");
-    menu.addItem (undoItemId, "Undo", audioProcessor.session.canUndo());
-    menu.addItem (exportItemId, "Export", audioProcessor.session.blindMode);
+    menu.addItem (resetItemId, "Reset", free);
+    menu.addItem (undoItemId, "Undo", free && audioProcessor.session.canUndo());
+    menu.addItem (exportItemId, "Export", free && audioProcessor.session.blindMode);
     menu.addItem (revealItemId, "Reveal Exported Files");
     menu.addItem (abxItemId, "ABX Test...", audioProcessor.session.countLoadedSlots() >= 2);
     menu.addItem (rateItemId, "Rate Tracks",
-                  audioProcessor.session.blindMode && audioProcessor.session.countLoadedSlots() >= 2);
+                  free && audioProcessor.session.blindMode && audioProcessor.session.countLoadedSlots() >= 2);
     menu.addItem (resultsFolderItemId, "Results Folder...");
     menu.addItem ("Play from Start", true, audioProcessor.session.playFromStart,
                   whileOpen ([] (QuillaneAudioProcessorEditor& e) { e.togglePlayFromStart(); }));
@@ -77,6 +79,11 @@ void QuillaneAudioProcessorEditor::showMainMenu()
 
 void QuillaneAudioProcessorEditor::handleMainMenuResult (int itemId)
 {
+    // Shown disabled during a run; refused here too, for a menu opened before it began.
+    const auto changesTracks = itemId == resetItemId || itemId == undoItemId || itemId == exportItemId
+                               || itemId == rateItemId;
+    if (changesTracks && audioProcessor.abx.test.isRunning())
+        return;
     switch (itemId)
     {
         case exportItemId: openExportPanel(); break;
@@ -174,6 +181,8 @@ void QuillaneAudioProcessorEditor::resetAll()
 
 bool QuillaneAudioProcessorEditor::undoLastRemoval()
 {
+    if (audioProcessor.abx.test.isRunning())
+        return false;
     const auto rows = audioProcessor.session.undo();
     if (! rows)
         return false;

@@ -3,7 +3,9 @@
 
 #include "listening/BinomialTest.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -264,4 +266,235 @@ TEST_F (AbxFixture, ANewEditorShowsTheRunInProgressAndClosingThePanelAbandonsIt)
     h.tick();
     EXPECT_TRUE (again.infoOverlay.text.contains ("abandoned after 1 of 16")) << again.infoOverlay.text;
     EXPECT_EQ (h.lane (0).fileName, "secret-alpha.wav");
+}
+
+// The pair of a run plays over its common length: the longer track's end
+// would tell which X is. Whichever is heard, the sound ends and playback
+// stops at the shorter one's last sample, and a loop reaching past it wraps
+// there. After the run each track plays to its own end again.
+TEST_F (AbxFixture, DuringARunEachOfThePairEndsWhereTheShorterEnds)
+{
+    constexpr int shorter = 36000;
+    const auto shortB = h.temp.file ("secret-short.wav");
+    fixtures::writeAudioFile (shortB, fixtures::makeSine (2, shorter, 48000.0, 554.37, 0.5), 48000.0);
+    h.processor.session.loadFileIntoSlot (1, shortB);
+    auto& e = h.openEditor();
+    h.tick();
+    e.handleMainMenuResult (QuillaneAudioProcessorEditor::abxItemId);
+    gui::clickCentre (e.abxPanel.startButton);
+    ASSERT_TRUE (h.processor.abx.test.isRunning());
+
+    // From 30000, past the common end: the last sample heard, and whether
+    // playback stopped.
+    const auto playThroughTheEnd = [&] (SimpleButton* button) {
+        h.processor.session.seek (30000);
+        if (button != nullptr)
+            gui::clickCentre (*button);
+        EXPECT_TRUE (h.processor.session.play());
+        const auto out = h.render (12000);
+        int last = -1;
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            if (out.getSample (0, i) != 0.0f || out.getSample (1, i) != 0.0f)
+                last = i;
+        const auto stopped = ! h.processor.session.playing.load();
+        h.processor.session.stop();
+        return std::pair { 30000 + last, stopped };
+    };
+    for (auto* button : { &e.abxPanel.playA, &e.abxPanel.playB, &e.abxPanel.playX, &e.abxPanel.playA })
+    {
+        const auto [last, stopped] = playThroughTheEnd (button);
+        EXPECT_EQ (last, shorter - 1) << button->getName();
+        EXPECT_TRUE (stopped) << button->getName();
+    }
+
+    h.processor.session.setLoop (24000, 44000);
+    h.processor.session.seek (30000);
+    gui::clickCentre (e.abxPanel.playA);
+    ASSERT_TRUE (h.processor.session.play());
+    for (int block = 0; block < 20; ++block)
+    {
+        h.render (1000);
+        const auto at = h.processor.session.playPosition.load();
+        ASSERT_TRUE (h.processor.session.playing.load());
+        ASSERT_TRUE (at >= 24000 && at < shorter) << at;
+    }
+    h.processor.session.stop();
+    h.processor.session.clearLoop();
+
+    h.processor.abx.abandon();
+    h.processor.session.selectSlot (0);
+    const auto [last, stopped] = playThroughTheEnd (nullptr);
+    EXPECT_GT (last, shorter + 1000) << "A plays on to its own end";
+    EXPECT_FALSE (stopped);
+}
+
+namespace
+{
+/** The left channel's RMS in 1 ms windows at 48 kHz. */
+std::vector<double> envelopeOf (const juce::AudioBuffer<float>& out)
+{
+    std::vector<double> rms;
+    for (int start = 0; start + 48 <= out.getNumSamples(); start += 48)
+        rms.push_back (out.getRMSLevel (0, start, 48));
+    return rms;
+}
+
+bool samePixels (const juce::Image& x, const juce::Image& y)
+{
+    if (x.getBounds() != y.getBounds())
+        return false;
+    for (int py = 0; py < x.getHeight(); ++py)
+        for (int px = 0; px < x.getWidth(); ++px)
+            if (gui::argbAt (x, px, py) != gui::argbAt (y, px, py))
+                return false;
+    return true;
+}
+
+/** What a listener meets in the first trial of a run drawn from a seed, for
+    a fixed sequence of presses: the sound around each press, the window
+    after it, and what X was. */
+struct FirstTrial
+{
+    AbxRun::Choice x = AbxRun::Choice::a;
+    /** The left channel around every press, one after another. */
+    std::vector<float> heard;
+    std::vector<std::vector<double>> envelopes;
+    std::vector<juce::Image> pictures;
+    std::vector<juce::StringArray> texts;
+};
+
+FirstTrial pressThroughTheFirstTrial (std::uint64_t seed, bool copies = false)
+{
+    EditorHarness h;
+    // Whole periods in a 1 ms window: the steady envelope is flat for both.
+    // Or the same tone twice, as two copies of one master.
+    const auto one = h.temp.file ("secret-one.wav"), two = h.temp.file ("secret-two.wav");
+    fixtures::writeAudioFile (one, fixtures::makeSine (2, 96000, 48000.0, 1000.0, 0.5), 48000.0);
+    fixtures::writeAudioFile (two, fixtures::makeSine (2, 96000, 48000.0, copies ? 1000.0 : 2000.0, 0.5), 48000.0);
+    h.processor.session.loadFileIntoSlot (0, one);
+    h.processor.session.loadFileIntoSlot (1, two);
+    auto& e = h.openEditor();
+    h.tick();
+    h.processor.abx.test.setup = { 0, 1, 8, true };
+    FirstTrial trial;
+    EXPECT_TRUE (h.processor.abx.start (seed));
+    trial.x = h.processor.abx.test.currentRun()->currentX();
+    h.tick();
+    EXPECT_TRUE (e.abxPanel.isVisible());
+    EXPECT_TRUE (h.processor.session.play());
+    h.render (4800);
+    // A twice (the second press selects what already plays), X, B, X twice.
+    for (auto* button : { &e.abxPanel.playA, &e.abxPanel.playA, &e.abxPanel.playX, &e.abxPanel.playB,
+                          &e.abxPanel.playX, &e.abxPanel.playX })
+    {
+        gui::clickCentre (*button);
+        const auto out = h.render (2400);
+        trial.heard.insert (trial.heard.end(), out.getReadPointer (0), out.getReadPointer (0) + out.getNumSamples());
+        trial.envelopes.push_back (envelopeOf (out));
+        h.tick();
+        trial.pictures.push_back (gui::paintOnce (e));
+        trial.texts.push_back (visibleTexts (e));
+    }
+    return trial;
+}
+} // namespace
+
+// Every press is the same audible event whatever X is: with two steady tones
+// of one amplitude, the sound around each press of a fixed sequence is the
+// same in a run whose X is A as in one whose X is B (each press dips to
+// silence, a press of what already plays too), and the window is the same,
+// pixel for pixel and text for text.
+TEST (AbxRunHeard, EveryPressSoundsAndLooksTheSameWhicheverTrackIsX)
+{
+    std::optional<FirstTrial> xIsA, xIsB;
+    for (std::uint64_t seed = 1; seed < 40 && ! (xIsA && xIsB); ++seed)
+    {
+        auto trial = pressThroughTheFirstTrial (seed);
+        auto& slot = trial.x == AbxRun::Choice::a ? xIsA : xIsB;
+        if (! slot)
+            slot = std::move (trial);
+    }
+    ASSERT_TRUE (xIsA && xIsB) << "no seed drew each X";
+
+    const auto steady = 0.5 / std::sqrt (2.0);
+    for (size_t press = 0; press < xIsA->envelopes.size(); ++press)
+    {
+        const auto& a = xIsA->envelopes[press];
+        const auto& b = xIsB->envelopes[press];
+        ASSERT_EQ (a.size(), b.size());
+        for (size_t w = 0; w < a.size(); ++w)
+            ASSERT_NEAR (a[w], b[w], 0.01) << "press " << press << ", ms " << w;
+        EXPECT_LT (*std::min_element (a.begin(), a.begin() + 20), 0.05) << "press " << press << " dips to silence";
+        EXPECT_NEAR (a.back(), steady, 0.001) << "press " << press << " comes back whole";
+
+        EXPECT_TRUE (samePixels (xIsA->pictures[press], xIsB->pictures[press])) << "press " << press;
+        EXPECT_EQ (xIsA->texts[press], xIsB->texts[press]) << "press " << press;
+    }
+}
+
+// While a run goes on, nothing outside its panel changes the tracks under it
+// (a track brought back or cleared would end the pair mid-run): Ctrl+Z
+// undoes nothing, and the menu's Reset, Undo, Export and Rate Tracks are
+// disabled and refused. Once the run ends, Ctrl+Z undoes again.
+TEST_F (AbxFixture, DuringARunUndoAndTheMenuLeaveTheTracksAlone)
+{
+    const auto third = h.temp.file ("secret-charlie.wav");
+    fixtures::writeAudioFile (third, fixtures::makeSine (2, 48000, 48000.0, 660.0, 0.5), 48000.0);
+    h.processor.session.loadFileIntoSlot (2, third);
+    auto& e = h.openEditor();
+    h.tick();
+    gui::clickCentre (e.blindButton);
+    auto& laneC = *e.lanes[2];
+    gui::click (laneC, laneC.clearArea.getCentre());
+    ASSERT_TRUE (h.processor.session.canUndo());
+    const auto loadedBefore = h.processor.session.loadedFlags();
+    const auto orderBefore = h.processor.session.blindOrder;
+
+    e.handleMainMenuResult (QuillaneAudioProcessorEditor::abxItemId);
+    gui::clickCentre (e.abxPanel.startButton);
+    ASSERT_TRUE (h.processor.abx.test.isRunning());
+
+    const auto menu = e.buildMainMenu();
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        for (const auto id : { QuillaneAudioProcessorEditor::resetItemId, QuillaneAudioProcessorEditor::undoItemId,
+                               QuillaneAudioProcessorEditor::exportItemId, QuillaneAudioProcessorEditor::rateItemId })
+            if (item.itemID == id)
+            {
+                EXPECT_FALSE (item.isEnabled) << item.text;
+            }
+    }
+    gui::pressKey (e, juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0));
+    for (const auto id : { QuillaneAudioProcessorEditor::resetItemId, QuillaneAudioProcessorEditor::undoItemId,
+                           QuillaneAudioProcessorEditor::exportItemId, QuillaneAudioProcessorEditor::rateItemId })
+        e.handleMainMenuResult (id);
+    h.tick();
+    EXPECT_TRUE (h.processor.abx.test.isRunning());
+    EXPECT_EQ (h.processor.session.loadedFlags(), loadedBefore);
+    EXPECT_EQ (h.processor.session.blindOrder, orderBefore);
+    EXPECT_FALSE (e.exportPanel.isVisible() || e.ratingsPanel.isVisible());
+
+    gui::clickCentre (e.abxPanel.closeButton);
+    ASSERT_FALSE (h.processor.abx.test.isRunning());
+    EXPECT_TRUE (gui::pressKey (e, juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+    EXPECT_EQ (h.processor.session.countLoadedSlots(), 3);
+}
+
+// Two copies of one master under A and B: the whole output around every
+// press is the same to the sample whichever X is, so a listener who hears a
+// difference hears one in the tracks, never in the switching.
+TEST (AbxRunHeard, TwoCopiesOfOneTrackSoundTheSameToTheSampleWhicheverIsX)
+{
+    std::optional<FirstTrial> xIsA, xIsB;
+    for (std::uint64_t seed = 1; seed < 40 && ! (xIsA && xIsB); ++seed)
+    {
+        auto trial = pressThroughTheFirstTrial (seed, true);
+        auto& slot = trial.x == AbxRun::Choice::a ? xIsA : xIsB;
+        if (! slot)
+            slot = std::move (trial);
+    }
+    ASSERT_TRUE (xIsA && xIsB) << "no seed drew each X";
+    ASSERT_EQ (xIsA->heard.size(), 6u * 2400u);
+    EXPECT_EQ (xIsA->heard, xIsB->heard);
 }
