@@ -498,3 +498,32 @@ TEST (AbxRunHeard, TwoCopiesOfOneTrackSoundTheSameToTheSampleWhicheverIsX)
     ASSERT_EQ (xIsA->heard.size(), 6u * 2400u);
     EXPECT_EQ (xIsA->heard, xIsB->heard);
 }
+
+// During a run the panel covers the whole window: a click, a double-click
+// or the pointer anywhere over the rows reaches the panel, never a row, so
+// no row can be selected, played or hovered for its name, at any zoom.
+TEST_F (AbxFixture, DuringARunNoPointOfTheRowsReachesARow)
+{
+    auto& e = h.openEditor();
+    h.tick();
+    e.handleMainMenuResult (QuillaneAudioProcessorEditor::abxItemId);
+    gui::clickCentre (e.abxPanel.startButton);
+    ASSERT_TRUE (h.processor.abx.test.isRunning());
+    for (const auto zoom : { 1.0f, 1.5f })
+    {
+        e.setZoom (zoom);
+        for (int row = 0; row < 2; ++row)
+        {
+            auto& lane = h.lane (row);
+            ASSERT_TRUE (lane.getWidth() > 100 && lane.getHeight() > 20) << "a row to aim at";
+            for (int y = 1; y < lane.getHeight(); y += 7)
+                for (int x = 1; x < lane.getWidth(); x += 11)
+                {
+                    auto* hit = e.getComponentAt (e.getLocalPoint (&lane, juce::Point<int> { x, y }));
+                    ASSERT_TRUE (hit == &e.abxPanel || e.abxPanel.isParentOf (hit))
+                        << "zoom " << zoom << ", row " << row << " at " << x << "," << y << " reaches "
+                        << (hit != nullptr ? hit->getName() : juce::String ("nothing"));
+                }
+        }
+    }
+}
