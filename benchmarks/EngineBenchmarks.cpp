@@ -2,6 +2,7 @@
 // and of the audio callback. Run: build/benchmarks/quillane_benchmarks, or
 // scripts/benchmarks.sh for everything with the comparisons.
 #include "engine/Session.h"
+#include "engine/SessionState.h"
 #include "audiofile/TrackDecoder.h"
 #include "audiofile/TrackLoader.h"
 #include "audiofile/WaveformPeaks.h"
@@ -255,4 +256,36 @@ void processBlockWhileCrossfading (benchmark::State& state)
     reportPerSample (state);
 }
 BENCHMARK (processBlockWhileCrossfading);
+/** Reading a saved state on the host's thread: the largest document this
+    version writes (ten rows with 1,000-character paths, grades and notes). */
+void readLargestSavedState (benchmark::State& state)
+{
+    SessionState saved;
+    saved.rows = 10;
+    for (int i = 0; i < 10; ++i)
+    {
+        saved.slots[(size_t) i] = SessionState::SlotFile { "/" + juce::String::repeatedString ("music/", 166) + juce::String (i),
+                                                           123456789, 1700000000000, -3.25, 0.6839116f };
+        saved.ratings[(size_t) i] = SessionState::SlotRating { 50 + i, juce::String::repeatedString ("warm, ", 40) };
+    }
+    const auto text = saved.toXmlText();
+    for (auto _ : state)
+        benchmark::DoNotOptimize (SessionState::fromBytes (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+    state.counters["bytes"] = (double) text.getNumBytesAsUTF8();
+}
+BENCHMARK (readLargestSavedState)->Unit (benchmark::kMicrosecond);
+
+/** A hostile state of as many attributes as fit the size given in KiB
+    (refused): the time must grow with the size, no faster. */
+void readStateOfManyAttributes (benchmark::State& state)
+{
+    const auto bytes = (int) state.range (0) * 1024;
+    juce::String text ("<QUILLANE_SESSION version=\"2\"");
+    for (int i = 0; (int) text.getNumBytesAsUTF8() < bytes - 32; ++i)
+        text << " a" << i << "=\"1\"";
+    text << "/>";
+    for (auto _ : state)
+        benchmark::DoNotOptimize (SessionState::fromBytes (text.toRawUTF8(), text.getNumBytesAsUTF8()));
+}
+BENCHMARK (readStateOfManyAttributes)->Arg (128)->Arg (256)->Arg (512)->Arg (1024)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -42,7 +42,8 @@ function(quillane_take_module_sources target)
 endfunction()
 
 # Debian strips the bundled codec sources from the modules and makes JUCE use
-# the system's libraries instead, so they are linked here.
+# the system's libraries instead, so they are linked here (and the engine's
+# OggVorbisReader calls the same libvorbisfile).
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(QUILLANE_SYSTEM_CODECS REQUIRED IMPORTED_TARGET
     flac vorbis vorbisenc vorbisfile ogg libpng libjpeg zlib

@@ -241,6 +241,8 @@ def row(benchmarks, name, unit_note=""):
         extra = f"{b['per_sample'] * 1e9:.2f} ns/sample"
     if "width" in b:
         extra = f"{int(b['width'])} x {int(b['height'])} px"
+    if "bytes" in b:
+        extra = f"{int(b['bytes'])} bytes"
     return f"| {name} | {b['real_time']:.4g} {b['time_unit']} | {b['cpu_time']:.4g} {b['time_unit']} | {extra} |"
 
 print("## Google Benchmark (medians of 5 repetitions)\n")
@@ -252,7 +254,9 @@ for name in ("loadStageDecode/real_time", "loadStageResample/real_time", "loadSt
              "loadStageMeasure/real_time", "loadFiveMinutesWhole/real_time",
              "integratedLoudnessOfThreeMinutes", "truePeakOfThreeMinutes", "bothMeasurementsOfThreeMinutes/real_time",
              "meterInPiecesOfThreeMinutes/real_time", "resampleThreeMinutesTo44k1",
-             "processBlockSteadyPlayback", "processBlockWhileCrossfading"):
+             "processBlockSteadyPlayback", "processBlockWhileCrossfading", "readLargestSavedState",
+             "readStateOfManyAttributes/128", "readStateOfManyAttributes/256", "readStateOfManyAttributes/512",
+             "readStateOfManyAttributes/1024"):
     print(row(engine, name))
 for name in ("paintEditorInBlindMode/1", "paintEditorInBlindMode/2"):
     print(row(paint, name))
@@ -275,6 +279,7 @@ if all(n in engine for n in stages):
     print(f"Shares of one load (5-minute 44.1 kHz stereo file into a 48 kHz slot, wall time of the stages): {shares}.\n")
 print("Goals: `processBlock` of 512 samples at 48 kHz under 107 µs (1 % of the block's 10.7 ms) while "
       "crossfading; one paint of ten waveform lanes in blind mode under 4 ms at zoom 2; the editor's own idle "
-      "cost under 1 % of a core.")
+      "cost under 1 % of a core; reading a saved state (on the host's thread) in a few milliseconds for the "
+      "largest the product writes, and in time that grows no faster than the size for any other.")
 PY
 echo "benchmarks: wrote $root/benchmarks/RESULTS.md"

@@ -5,8 +5,9 @@
 #include <functional>
 #include <optional>
 
-/** The chunk headers of a RIFF/WAVE stream (not RF64), read one after
-    another from the stream's start. Pure reading; any thread.
+/** The chunk headers of a RIFF/WAVE stream (and, where asked, an RF64/WAVE
+    one), read one after another from the stream's start. Pure reading; any
+    thread.
 */
 namespace RiffChunks
 {
@@ -21,6 +22,9 @@ struct Chunk
 {
     char id[4] {};
     juce::uint32 size = 0;
+    /** The payload's bytes: size, except for an RF64 stream's data chunk,
+        whose 64-bit size its ds64 chunk holds. */
+    juce::int64 length = 0;
     juce::int64 position = 0; // of the header
 
     bool is (const char* fourCharacters) const;
@@ -32,9 +36,9 @@ std::optional<juce::uint32> readRiffSize (juce::InputStream& in);
 
 /** Calls visit (chunk, stream) for each chunk header in turn, the stream
     just past the header, until visit returns false, the chunks run out or
-    maxChunksWalked have been visited. Sizes are unsigned 32-bit and positions
+    maxChunksWalked have been visited. Lengths are unsigned and positions
     64-bit, so every step moves forward. False when the stream is no RIFF/WAVE
-    stream or a header cannot be read. */
+    stream (nor RF64/WAVE, when includingRf64) or a header cannot be read. */
 using Visit = std::function<bool (const Chunk&, juce::InputStream&)>;
-bool walk (juce::InputStream& in, const Visit& visit);
+bool walk (juce::InputStream& in, const Visit& visit, bool includingRf64 = false);
 } // namespace RiffChunks

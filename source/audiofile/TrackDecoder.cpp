@@ -1,9 +1,12 @@
 #include "audiofile/TrackDecoder.h"
 
 #include "analysis/VectorKernels.h"
+#include "audiofile/CheckedInputStream.h"
+#include "audiofile/ContainerCheck.h"
 #include "audiofile/Float64WavReader.h"
 #include "audiofile/Id3v2Tag.h"
 #include "audiofile/Mpg123Reader.h"
+#include "audiofile/OggVorbisReader.h"
 #include "audiofile/WavLayout.h"
 #include "base/AvailableMemory.h"
 
@@ -86,26 +89,22 @@ std::vector<PatchedInputStream::Patch> flacLengthRepairs (const FlacLengthField&
 /** The file as a stream, with a WAV file's header read as ffmpeg and sox
     read it (unknown RIFF sizes as "to the end of the file", so that WAV files
     streamed through a pipe open; see WavLayout::repairs), and a FLAC
-    stream's length left for the decoder to count. */
+    stream's length left for the decoder to count; ending at a failed read
+    (CheckedInputStream). Checked by ContainerCheck before. */
 std::unique_ptr<juce::InputStream> openStream (const juce::File& file)
 {
     auto stream = std::make_unique<juce::FileInputStream> (file);
     if (! stream->openedOk())
         return nullptr;
+    std::vector<PatchedInputStream::Patch> repairs;
     if (const auto flac = findFlacLengthField (*stream))
-    {
-        stream->setPosition (0);
-        return std::make_unique<PatchedInputStream> (std::move (stream), flacLengthRepairs (*flac));
-    }
-    // JUCE's WAV reader would allocate whatever such a chunk claims.
-    if (WavLayout::hasOversizedMetadataChunk (*stream))
-        return nullptr;
-    const auto layout = WavLayout::read (*stream);
+        repairs = flacLengthRepairs (*flac);
+    else if (const auto layout = WavLayout::read (*stream))
+        repairs = layout->repairs();
     stream->setPosition (0);
-    const auto repairs = layout ? layout->repairs() : std::vector<PatchedInputStream::Patch> {};
     if (repairs.empty())
-        return stream;
-    return std::make_unique<PatchedInputStream> (std::move (stream), repairs);
+        return std::make_unique<CheckedInputStream> (std::move (stream));
+    return std::make_unique<CheckedInputStream> (std::make_unique<PatchedInputStream> (std::move (stream), repairs));
 }
 
 /** The sample count a FLAC file's header claims, 0 when unknown or no FLAC. */
@@ -157,7 +156,7 @@ struct OpenedReader
 
 OpenedReader mp3Reader (const juce::File& file)
 {
-    auto reader = Mpg123Reader::open (std::make_unique<juce::FileInputStream> (file));
+    auto reader = Mpg123Reader::open (CheckedInputStream::open (file));
     if (reader == nullptr)
         return {};
     const auto warning = reader->encoderDelayKnown()
@@ -169,6 +168,12 @@ OpenedReader mp3Reader (const juce::File& file)
 
 OpenedReader openReader (juce::AudioFormatManager& formatManager, const juce::File& file)
 {
+    // JUCE's reader believes an Ogg stream's last page for its length.
+    if (auto ogg = OggVorbisReader::open (openStream (file)))
+    {
+        const auto warning = ogg->warning();
+        return { std::move (ogg), warning };
+    }
     const auto looksLikeMp3 = startsLikeMp3 (file);
     if (looksLikeMp3)
         if (auto mp3 = mp3Reader (file); mp3.reader != nullptr)
@@ -191,6 +196,14 @@ OpenedReader openReader (juce::AudioFormatManager& formatManager, const juce::Fi
 /** Why no reader took the file: a WAV sample format we name, or the plain refusal. */
 juce::String whyNoReader (const juce::File& file)
 {
+    // A file that cannot be read says so, not that it holds no audio.
+    if (auto checked = CheckedInputStream::open (file))
+    {
+        juce::HeapBlock<char> head (65536);
+        checked->read (head, 65536);
+        if (checked->failure().isNotEmpty())
+            return checked->failure();
+    }
     juce::FileInputStream in (file);
     const auto layout = in.openedOk() ? WavLayout::read (in) : std::nullopt;
     if (layout && layout->bitsPerSample > 32)
@@ -205,6 +218,10 @@ juce::String checkReader (const juce::AudioFormatReader& reader, juce::int64 fil
     const auto rate = reader.sampleRate;
     if (reader.numChannels < 1 || reader.lengthInSamples < 1)
         return "holds no audio";
+    // JUCE's readers read no frame at all of files this wide, and for ever.
+    if (reader.numChannels > (unsigned int) TrackDecoder::maxChannels)
+        return "has " + juce::String (reader.numChannels) + " channels; at most "
+               + juce::String (TrackDecoder::maxChannels) + " load (the first two are heard)";
     if (rate >= 1.0 && rate < TrackDecoder::minSampleRate)
         return "has a sample rate of " + juce::String ((juce::int64) rate) + " Hz; the lowest that loads is "
                + juce::String ((juce::int64) TrackDecoder::minSampleRate) + " Hz";
@@ -227,6 +244,17 @@ OpenedReader openCheckedReader (juce::AudioFormatManager& formatManager, const j
     {
         whyNot = file.exists() ? notARegularFile : cannotDecode;
         return {};
+    }
+
+    {
+        juce::FileInputStream in (file);
+        if (! in.openedOk())
+            return {};
+        // JUCE's readers would allocate what such a file's chunks claim.
+        whyNot = ContainerCheck::whyUnsafe (in);
+        if (whyNot.isNotEmpty())
+            return {};
+        whyNot = cannotDecode;
     }
 
     auto opened = openReader (formatManager, file);
@@ -276,7 +304,15 @@ bool readToEnd (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& audio
             growFor (audio, length + n, reader.lengthInSamples);
             for (int c = 0; c < channels; ++c)
                 pointers[c] = audio.getWritePointer (c, (int) length);
-            if (! reader.read (pointers, channels, length, n))
+            const auto read = reader.read (pointers, channels, length, n);
+            // A failed read ends the stream early; the silence after it is no audio.
+            whyNot = TrackDecoder::whyReadFailed (reader);
+            if (whyNot.isNotEmpty())
+            {
+                audio.setSize (0, 0);
+                return false;
+            }
+            if (! read)
                 break;
             length += n;
         }
@@ -338,12 +374,25 @@ std::optional<DecodedAudio> decodeFile (juce::AudioFormatManager& formatManager,
     }
     decoded.warning = opened.warning;
 
-    const auto claimed = flacClaimedLength (file);
-    if (claimed > 0 && claimed != decoded.buffer.getNumSamples())
-        decoded.warning = "is damaged: its header claims " + juce::String (claimed) + " samples, but "
-                          + juce::String (decoded.buffer.getNumSamples()) + " decode";
+    if (const auto lengthWarning = whyLengthDiffers (file, decoded.buffer.getNumSamples()); lengthWarning.isNotEmpty())
+        decoded.warning = lengthWarning;
     whyNot.clear();
     return decoded;
+}
+
+juce::String whyLengthDiffers (const juce::File& file, juce::int64 decodedLength)
+{
+    const auto claimed = flacClaimedLength (file);
+    if (claimed > 0 && claimed != decodedLength)
+        return "is damaged: its header claims " + juce::String (claimed) + " samples, but " + juce::String (decodedLength)
+               + " decode";
+    return {};
+}
+
+juce::String whyReadFailed (const juce::AudioFormatReader& reader)
+{
+    const auto* checked = dynamic_cast<const CheckedInputStream*> (reader.input);
+    return checked != nullptr ? checked->failure() : juce::String();
 }
 
 bool isRegularFile (const juce::File& file)

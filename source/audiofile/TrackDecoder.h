@@ -36,6 +36,9 @@ inline const char* const cancelledReason = "was cancelled";
 constexpr double minSampleRate = 8000.0;
 /** Rates above this are refused as corrupt headers. */
 constexpr double maxSampleRate = 1536000.0;
+/** The most channels a file may have: a comparison of masters plays two,
+    and 64 is far beyond any in real use. Wider files are refused unread. */
+constexpr int maxChannels = 64;
 /** The longest track, decoded or resampled: buffers count samples in an int. */
 constexpr juce::int64 maxSampleCount = std::numeric_limits<int>::max();
 
@@ -70,6 +73,17 @@ std::unique_ptr<juce::AudioFormatReader> openTrackReader (juce::AudioFormatManag
 std::unique_ptr<juce::AudioFormatReader> openTrackReader (juce::AudioFormatManager& formatManager,
                                                           const juce::File& file, juce::String& whyNot,
                                                           juce::String& warning);
+
+/** What is wrong with a file whose header claims another length than the
+    decodedLength samples that really decode (a FLAC stream's total), as a
+    phrase to follow its name; empty when nothing is claimed or it holds. */
+juce::String whyLengthDiffers (const juce::File& file, juce::int64 decodedLength);
+
+/** Why the reader's file could not be read to its end (an I/O error, a file
+    shorter than its size), as a phrase to follow its name; empty while every
+    read gave what it asked. Its samples after the failure are silence, not
+    the file's: a caller reading in pieces asks after each. */
+juce::String whyReadFailed (const juce::AudioFormatReader& reader);
 
 /** True for a regular file (or a link to one): never a FIFO or a device,
     which could block a reader or never end. */

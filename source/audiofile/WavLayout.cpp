@@ -33,14 +33,6 @@ void readFormat (juce::InputStream& in, juce::uint32 size, WavLayout& layout)
 
 juce::uint32 chunkId (const char* fourCharacters) { return juce::ByteOrder::littleEndianInt (fourCharacters); }
 
-/** The chunks JUCE's WAV reader allocates as large as they claim to be. */
-bool isReadIntoMemoryByJuce (const RiffChunks::Chunk& chunk)
-{
-    for (const auto* name : { "bext", "smpl", "inst", "INST", "cue " })
-        if (chunk.is (name))
-            return true;
-    return false;
-}
 } // namespace
 
 std::optional<WavLayout> WavLayout::read (juce::InputStream& in)
@@ -82,22 +74,6 @@ std::optional<WavLayout> WavLayout::read (juce::InputStream& in)
     if (! walked || ! dataFound)
         return {};
     return layout;
-}
-
-bool WavLayout::hasOversizedMetadataChunk (juce::InputStream& in)
-{
-    const auto fileLength = in.getTotalLength();
-    auto oversizedChunk = false;
-    RiffChunks::walk (in, [&] (const RiffChunks::Chunk& chunk, juce::InputStream&) {
-        const auto oversized = (juce::int64) chunk.size > fileLength - chunk.payloadStart() + 1;
-        // The audio's own size may be unknown or cut short (other checks judge
-        // it); past such a data chunk there are no chunk headers to read.
-        if (chunk.is ("data") && (chunk.size == 0 || oversized))
-            return false;
-        oversizedChunk = oversized && isReadIntoMemoryByJuce (chunk);
-        return ! oversizedChunk;
-    });
-    return oversizedChunk;
 }
 
 int WavLayout::containerBitsOfOddSamples() const

@@ -51,11 +51,6 @@ struct WavLayout
         size is unknown, else as declared (even past the end). */
     juce::int64 dataBytes() const { return dataSizeUnknown() ? fileLength - dataStart : (juce::int64) dataSize; }
 
-    /** True for a RIFF/WAVE stream where a metadata chunk JUCE reads claims
-        more bytes than the file holds: JUCE's WAV reader allocates what such a
-        chunk claims (up to 4 GB for a few hundred bytes of file). */
-    static bool hasOversizedMetadataChunk (juce::InputStream& in);
-
     /** The bits each sample's container holds when bitsPerSample is not a
         whole number of bytes (12-bit samples in 16-bit containers), else 0. */
     int containerBitsOfOddSamples() const;

@@ -51,8 +51,8 @@ bool skipDeclaration (Pointer& p)
     return true;
 }
 
-/** Reads name="value" or name='value' pairs up to '/' or '>'. */
-bool skipAttributes (Pointer& p)
+/** Reads name="value" or name='value' pairs up to '/' or '>', counting them. */
+bool skipAttributes (Pointer& p, int& count)
 {
     for (;;)
     {
@@ -76,27 +76,31 @@ bool skipAttributes (Pointer& p)
                 return false;
         if (! take (p, quote))
             return false;
+        ++count;
     }
 }
 } // namespace
 
 namespace SingleElementXml
 {
-bool isSingleAttributeOnlyElement (const juce::String& text)
+bool isSingleAttributeOnlyElement (const juce::String& text) { return countAttributesOfSingleElement (text) >= 0; }
+
+int countAttributesOfSingleElement (const juce::String& text)
 {
     auto p = text.getCharPointer();
     skipWhiteSpace (p);
     if (! skipDeclaration (p))
-        return false;
+        return -1;
     skipWhiteSpace (p);
 
     juce::String tag;
-    if (! take (p, '<') || ! readName (p, tag) || ! skipAttributes (p))
-        return false;
+    int count = 0;
+    if (! take (p, '<') || ! readName (p, tag) || ! skipAttributes (p, count))
+        return -1;
     if (take (p, '/'))
     {
         if (! take (p, '>'))
-            return false;
+            return -1;
     }
     else
     {
@@ -104,12 +108,12 @@ bool isSingleAttributeOnlyElement (const juce::String& text)
         skipWhiteSpace (p);
         juce::String closing;
         if (! take (p, '<') || ! take (p, '/') || ! readName (p, closing) || closing != tag)
-            return false;
+            return -1;
         skipWhiteSpace (p);
         if (! take (p, '>'))
-            return false;
+            return -1;
     }
     skipWhiteSpace (p);
-    return p.isEmpty();
+    return p.isEmpty() ? count : -1;
 }
 } // namespace SingleElementXml

@@ -13,4 +13,8 @@ namespace SingleElementXml
     '<'), empty or closed by its own end tag with only white space between,
     and nothing but white space around. */
 bool isSingleAttributeOnlyElement (const juce::String& text);
+
+/** The number of attributes of that element, or -1 when text is no such
+    document. Linear in the text's length. */
+int countAttributesOfSingleElement (const juce::String& text);
 } // namespace SingleElementXml

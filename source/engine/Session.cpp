@@ -15,6 +15,21 @@ constexpr int analysisStopTimeoutMs = 4000;
 
 int roundHalfAwayFromZero (double v) { return (int) std::round (v); }
 
+// The last line against a gain nothing in the product sets (a damaged saved
+// state, a fault of ours): a track is never heard louder than its own level
+// or than its true peak at the match's ceiling, give or take this margin.
+constexpr double peakCeilingDb = -0.1, safetyMarginDb = 0.5;
+
+/** The most the audio thread lets a track of this true peak be multiplied by,
+    all gains together. Audio thread; no allocation. */
+float highestSafeGain (double truePeakDb) noexcept
+{
+    if (! (truePeakDb > quillane::noValue)) // silent, or not measured yet
+        return 1.0f;
+    const auto db = peakCeilingDb + safetyMarginDb - truePeakDb;
+    return db <= 0.0 ? 1.0f : (float) std::pow (10.0, std::min (db, 200.0) / 20.0);
+}
+
 /** One slot as the audio thread reads it during a block. */
 struct SlotReader
 {
@@ -193,7 +208,7 @@ juce::int64 Session::renderSamples (juce::AudioBuffer<float>& out, juce::int64 s
     // One reading of the gains and the buffers per block, not one per sample.
     // With a common end, the longer track is silent past it as the shorter
     // one is, in a loop's wrap fade too.
-    const auto readerFor = [this, commonEnd] (int slot) {
+    const auto readerFor = [this, commonEnd, outGain] (int slot) {
         SlotReader reader;
         if (slot < 0 || ! slots[(size_t) slot].loaded)
             return reader;
@@ -203,7 +218,11 @@ juce::int64 Session::renderSamples (juce::AudioBuffer<float>& out, juce::int64 s
         reader.length = buffer.getNumSamples();
         if (commonEnd >= 0)
             reader.length = std::min (reader.length, commonEnd);
-        reader.gain = trackGains[(size_t) slot].load (std::memory_order_relaxed);
+        const auto safe = highestSafeGain (slots[(size_t) slot].truePeakDb.load (std::memory_order_relaxed));
+        // The output gain multiplies after the track's (as it always has, so
+        // matched levels stay exact to the bit); the cap is on the two together.
+        const auto gain = trackGains[(size_t) slot].load (std::memory_order_relaxed);
+        reader.gain = gain * outGain > safe ? safe / outGain : gain;
         return reader;
     };
     const auto toTarget = readerFor (target);

@@ -1,5 +1,6 @@
 #include "engine/SessionState.h"
 
+#include "base/DisplayText.h"
 #include "base/SingleElementXml.h"
 #include "base/Utf8.h"
 #include "listening/RatingSheet.h"
@@ -14,8 +15,14 @@
 namespace
 {
 const char* const tagName = "QUILLANE_SESSION";
-constexpr float maxGain = 1.0e6f;
-constexpr double maxGainDb = 1000.0;
+// What a match can give a track: its loudness raised until its true peak
+// reaches the ceiling (a track quiet enough to need more has no loudness
+// above the gate), or lowered as far as a float file's peaks may need.
+constexpr double highestMatchGainDb = 100.0, lowestMatchGainDb = -1000.0;
+constexpr float highestTrackGain = 1.0e5f; // +100 dB
+// A match's ceiling gain: 1 apart from rounding (the loudest true peak sits
+// at the ceiling itself), and 1 without a match.
+constexpr float lowestCeiling = 0.999f, highestCeiling = 1.001f;
 
 juce::String slotKey (int slot, const char* what) { return "slot" + juce::String (slot) + what; }
 
@@ -30,12 +37,30 @@ juce::String exactText (Number value)
     return juce::String (text, (size_t) (end - text));
 }
 
+/** A number as a person writes it: never in exponent form. */
+template <typename Number>
+juce::String plainText (Number value)
+{
+    char text[400] {};
+    const auto end = std::to_chars (text, text + sizeof (text) - 1, value, std::chars_format::fixed).ptr;
+    return juce::String (text, (size_t) (end - text));
+}
+
 /** Attribute values are read strictly: JUCE's own getters take any text and
     give 0, which would turn damage into a plausible session. */
 struct StrictReader
 {
     const juce::XmlElement& xml;
     bool ok = true;
+    /** The first value refused, in the window's words. */
+    juce::String problem;
+
+    void refuse (const juce::String& name, const juce::String& value, const juce::String& allowed)
+    {
+        if (ok)
+            problem = name + " is " + DisplayText::limitToUtf8Bytes (value, 40) + ", " + allowed;
+        ok = false;
+    }
 
     std::optional<juce::String> text (const juce::String& name) const
     {
@@ -52,12 +77,12 @@ struct StrictReader
         const auto digits = value->startsWithChar ('-') ? value->substring (1) : *value;
         if (digits.isEmpty() || digits.length() > 18 || ! digits.containsOnly ("0123456789"))
         {
-            ok = false;
+            refuse (name, *value, "not a whole number");
             return absent;
         }
         const auto n = value->getLargeIntValue();
         if (n < lowest || n > highest)
-            ok = false;
+            refuse (name, *value, "outside " + juce::String (lowest) + " to " + juce::String (highest));
         return n;
     }
 
@@ -67,7 +92,7 @@ struct StrictReader
         if (! value)
             return false;
         if (*value != "0" && *value != "1")
-            ok = false;
+            refuse (name, *value, "neither 0 nor 1");
         return *value == "1";
     }
 
@@ -82,10 +107,14 @@ struct StrictReader
         const auto utf8 = value->toStdString();
         Number n = 0;
         const auto [end, error] = std::from_chars (utf8.data(), utf8.data() + utf8.size(), n);
-        if (utf8.empty() || error != std::errc() || end != utf8.data() + utf8.size() || ! std::isfinite (n)
-            || n < lowest || n > highest)
+        if (utf8.empty() || error != std::errc() || end != utf8.data() + utf8.size() || ! std::isfinite (n))
         {
-            ok = false;
+            refuse (name, *value, "not a number");
+            return absent;
+        }
+        if (n < lowest || n > highest)
+        {
+            refuse (name, *value, "outside what Quillane sets (" + plainText (lowest) + " to " + plainText (highest) + ")");
             return absent;
         }
         return n;
@@ -204,44 +233,78 @@ juce::String SessionState::whyUnreadable (const void* data, size_t size)
     // version cannot read is never given to JUCE's parser.
     const auto head = std::string_view (static_cast<const char*> (data), std::min (size, (size_t) 4096));
     const auto opening = "<" + std::string (tagName) + " ";
-    const auto tagEnd = head.find ('>');
-    if (head.substr (0, opening.size()) != opening || tagEnd == std::string_view::npos)
-        return "damaged";
+    const auto tagEnd = std::min (head.find ('>'), head.size());
     const std::string_view versionAttribute (" version=\"");
     const auto at = head.substr (0, tagEnd).find (versionAttribute);
-    if (at == std::string_view::npos)
-        return "damaged";
-    long long documentVersion = 0;
-    auto i = at + versionAttribute.size();
-    const auto first = i;
-    for (; i < tagEnd && i - first < 9 && head[i] >= '0' && head[i] <= '9'; ++i)
-        documentVersion = documentVersion * 10 + (head[i] - '0');
-    if (i == first || head[i] != '"')
-        return "damaged";
-    return documentVersion > version ? "saved by a newer Quillane" : "damaged";
+    if (head.substr (0, opening.size()) == opening && at != std::string_view::npos)
+    {
+        long long documentVersion = 0;
+        auto i = at + versionAttribute.size();
+        const auto first = i;
+        for (; i < tagEnd && i - first < 9 && head[i] >= '0' && head[i] <= '9'; ++i)
+            documentVersion = documentVersion * 10 + (head[i] - '0');
+        if (i > first && i < tagEnd && head[i] == '"' && documentVersion > version)
+            return "saved by a newer Quillane";
+    }
+    juce::String why;
+    fromBytes (data, size, why);
+    return why.isEmpty() ? juce::String ("damaged") : "damaged: " + why;
 }
 
 std::optional<SessionState> SessionState::fromBytes (const void* data, size_t size)
 {
+    juce::String ignored;
+    return fromBytes (data, size, ignored);
+}
+
+std::optional<SessionState> SessionState::fromBytes (const void* data, size_t size, juce::String& why)
+{
+    why.clear();
     // Projects saved before sessions were kept hold no state at all.
-    if (data == nullptr || size == 0 || size > maxDocumentBytes)
+    if (data == nullptr || size == 0)
         return std::nullopt;
+    if (size > maxDocumentBytes)
+    {
+        why = "it is " + juce::String ((juce::int64) size) + " bytes long, far beyond what Quillane writes";
+        return std::nullopt;
+    }
     // JUCE's XML parser reads past the end of malformed UTF-8 and can loop
     // forever on malformed XML (both found by fuzzing the preferences): the
     // document is checked to be one element of attributes before it parses.
     if (! Utf8::isWellFormed (data, size))
+    {
+        why = "it is not UTF-8 text";
         return std::nullopt;
+    }
     const auto text = juce::String::fromUTF8 (static_cast<const char*> (data), (int) size);
-    if (! SingleElementXml::isSingleAttributeOnlyElement (text))
+    const auto attributes = SingleElementXml::countAttributesOfSingleElement (text);
+    if (attributes < 0)
+    {
+        why = "it is not one XML element of attributes";
         return std::nullopt;
+    }
+    // Each attribute is looked up by name in a list: a document of thousands
+    // would take seconds on the host's thread.
+    if (attributes > maxAttributes)
+    {
+        why = "it has " + juce::String (attributes) + " attributes, more than Quillane writes";
+        return std::nullopt;
+    }
     const auto xml = juce::parseXML (text);
     if (xml == nullptr || xml->getTagName() != tagName)
+    {
+        why = "it is not a Quillane session";
         return std::nullopt;
+    }
 
-    StrictReader read { *xml };
+    StrictReader read { *xml, true, {} };
+    const auto refused = [&read, &why] (const juce::String& reason) {
+        why = read.problem.isNotEmpty() ? read.problem : reason;
+        return std::nullopt;
+    };
     const auto documentVersion = read.integer ("version", 0, 1 << 30, -1);
     if ((documentVersion != 1 && documentVersion != version) || ! read.ok)
-        return std::nullopt;
+        return refused ("its version is unknown");
 
     SessionState state;
     state.rows = (int) read.integer ("rows", 0, numSlots, 0);
@@ -250,18 +313,19 @@ std::optional<SessionState> SessionState::fromBytes (const void* data, size_t si
     {
         const auto parsed = readOrder (*order);
         if (! parsed)
-            return std::nullopt;
+            return refused ("its blind order is not an order of the ten rows");
         state.blindOrder = *parsed;
     }
     if (state.blindMode && state.blindOrder.empty())
-        return std::nullopt;
+        return refused ("it is blind without a blind order");
     state.selectedSlot = (int) read.integer ("selected", -1, numSlots - 1, -1);
     state.matchActive = read.flag ("match");
     state.matchValid = read.flag ("matchValid");
     state.matchedLufs = read.number ("matchedLufs", quillane::noValue, 100.0, quillane::noValue);
-    state.gainCeiling = read.number<float> ("ceiling", 0.0f, maxGain, 1.0f);
-    state.storedGainCeiling = read.number<float> ("storedCeiling", 0.0f, maxGain, 1.0f);
-    state.outputGain = read.number<float> ("outputGain", 0.0f, maxGain, 1.0f);
+    state.gainCeiling = read.number<float> ("ceiling", lowestCeiling, highestCeiling, 1.0f);
+    state.storedGainCeiling = read.number<float> ("storedCeiling", lowestCeiling, highestCeiling, 1.0f);
+    // The loudness read-out never sets the output above the ceiling.
+    state.outputGain = read.number<float> ("outputGain", 0.0f, state.gainCeiling, 1.0f);
     // A day: far past any track that fits in memory.
     state.loopStartSeconds = read.number ("loopStart", 0.0, 86400.0, 0.0);
     state.loopEndSeconds = read.number ("loopEnd", 0.0, 86400.0, 0.0);
@@ -274,7 +338,7 @@ std::optional<SessionState> SessionState::fromBytes (const void* data, size_t si
     // A pair is two different slots, and a run in progress has one.
     if ((state.abxSlotA < 0) != (state.abxSlotB < 0) || (state.abxSlotA >= 0 && state.abxSlotA == state.abxSlotB)
         || (state.abxAnswered >= 0 && (state.abxSlotA < 0 || state.abxAnswered >= state.abxTrials)))
-        return std::nullopt;
+        return refused ("its ABX test is not a pair of two rows");
     // Choices without a pair are nothing to keep.
     if (state.abxSlotA < 0)
     {
@@ -288,16 +352,16 @@ std::optional<SessionState> SessionState::fromBytes (const void* data, size_t si
         if (! path)
             continue;
         if (! juce::File::isAbsolutePath (*path))
-            return std::nullopt;
+            return refused ("a row's file has no absolute path");
         SlotFile slot;
         slot.path = *path;
         slot.size = read.integer (slotKey (i, "Size"), 0, std::numeric_limits<juce::int64>::max(), -1);
         slot.modifiedMs = read.integer (slotKey (i, "Modified"), std::numeric_limits<juce::int64>::min(),
                                         std::numeric_limits<juce::int64>::max(), 0);
-        slot.matchGainDb = read.number (slotKey (i, "GainDb"), -maxGainDb, maxGainDb, 0.0);
-        slot.trackGain = read.number<float> (slotKey (i, "Gain"), 0.0f, maxGain, 0.0f);
+        slot.matchGainDb = read.number (slotKey (i, "GainDb"), lowestMatchGainDb, highestMatchGainDb, 0.0);
+        slot.trackGain = read.number<float> (slotKey (i, "Gain"), 0.0f, highestTrackGain, 0.0f);
         if (slot.size < 0)
-            return std::nullopt;
+            return refused ("a row's file has no size");
         state.slots[(size_t) i] = slot;
     }
     // Ratings came with version 2.
@@ -308,14 +372,14 @@ std::optional<SessionState> SessionState::fromBytes (const void* data, size_t si
         if (score < 0)
         {
             if (note.isNotEmpty())
-                return std::nullopt; // a note without its grade
+                return refused ("a note has no grade");
             continue;
         }
         if (note.length() > RatingSheet::maxNoteLength)
-            return std::nullopt;
+            return refused ("a note is longer than the window takes");
         state.ratings[(size_t) i] = SlotRating { (int) score, note };
     }
     if (! read.ok)
-        return std::nullopt;
+        return refused ({});
     return state;
 }

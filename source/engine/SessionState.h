@@ -73,11 +73,19 @@ struct SessionState
     bool operator== (const SessionState&) const;
 
     juce::String toXmlText() const;
+    /** Far beyond the attributes any document holds (about ninety). */
+    static constexpr int maxAttributes = 256;
+
     /** Nothing for empty, foreign, damaged or unknown documents. */
     static std::optional<SessionState> fromBytes (const void* data, size_t size);
+    /** The same, with the first thing found wrong in why (a value outside
+        what the window can set names itself and its range); empty when the
+        document reads or there is none. */
+    static std::optional<SessionState> fromBytes (const void* data, size_t size, juce::String& why);
     /** Why fromBytes gave nothing, in the window's words: "saved by a newer
         Quillane" for a document of a later version, "damaged" for anything
-        else; empty for no document at all (projects saved before sessions
+        else, followed by what is wrong where that is known ("damaged:
+        ceiling is 1000000, outside what Quillane sets (0.999 to 1.001)"); empty for no document at all (projects saved before sessions
         were kept). */
     static juce::String whyUnreadable (const void* data, size_t size);
 };

@@ -2,9 +2,10 @@
 
 #include "export/ExclusiveFile.h"
 
+#include "audiofile/CheckedInputStream.h"
+#include "audiofile/ContainerCheck.h"
 #include "audiofile/RiffChunks.h"
 #include "audiofile/TrackDecoder.h"
-#include "audiofile/WavLayout.h"
 #include "base/DisplayText.h"
 #include "base/Utf8.h"
 
@@ -293,12 +294,16 @@ std::optional<juce::String> StoredNameWav::readStoredNameChunk (const juce::File
 juce::String StoredNameWav::readNameFromMetadata (const juce::File& file, juce::AudioFormatManager& formatManager)
 {
     {
-        // JUCE's WAV reader would allocate whatever such a chunk claims.
+        // JUCE's readers would allocate whatever such a file's chunks claim.
         juce::FileInputStream in (file);
-        if (in.openedOk() && WavLayout::hasOversizedMetadataChunk (in))
+        if (in.openedOk() && ContainerCheck::whyUnsafe (in).isNotEmpty())
             return {};
     }
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    // A read that fails ends the stream: JUCE's FLAC reader would wait for more for ever.
+    auto stream = CheckedInputStream::open (file);
+    if (stream == nullptr)
+        return {};
+    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (std::move (stream)));
     if (reader == nullptr)
         return {};
 

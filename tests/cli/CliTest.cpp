@@ -617,6 +617,17 @@ TEST (Cli, FlacThatClaimsAnHourIsAsLongAsItsAudio)
     EXPECT_EQ (linesOf (info.err), juce::StringArray (juce::String ("quillane-cli: " + flac.getFullPathName()
                                                                     + ": is damaged: its header claims 100000000 samples, but 24000 decode")));
 
+    // measure says so too, reading at the file's rate or resampling.
+    for (const auto& rate : { juce::StringArray(), juce::StringArray { "--rate", "44100" } })
+    {
+        juce::StringArray args { "measure" };
+        args.addArray (rate);
+        args.add (flac.getFullPathName());
+        const auto measured = runCli (args);
+        EXPECT_EQ (measured.exitCode, 0) << measured.err;
+        EXPECT_EQ (linesOf (measured.err), linesOf (info.err)) << rate.joinIntoString (" ");
+    }
+
     const auto out = temp.file ("out");
     const auto exported = runCli ({ "export", "--out", out.getFullPathName(), flac.getFullPathName() });
     ASSERT_EQ (exported.exitCode, 0) << exported.err;

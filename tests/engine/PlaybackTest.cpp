@@ -42,6 +42,42 @@ TEST (Playback, MonoTrackIsHeardOnBothChannelsAndExtraChannelsAreDropped)
     EXPECT_NEAR (out.getSample (1, 5), 0.2f, 1e-6);
 }
 
+TEST (Playback, NoGainMakesATrackLouderThanItsTruePeakAtTheCeilingOrItsOwnLevel)
+{
+    // Gains no match or control sets, as a damaged saved state once gave:
+    // heard at +234 dBFS. The last line holds the output to the track's true
+    // peak at -0.1 dBTP (with 0.5 dB to spare), or to the file as it is.
+    const auto ceiling = std::pow (10.0f, 0.4f / 20.0f);
+    const struct
+    {
+        float level;     // the file's own peak
+        float trackGain, outputGain;
+        float expectedPeak;
+    } cases[] = {
+        { 0.5f, 1.0e6f, 1.0e6f, ceiling },
+        { 0.5f, 1.0e6f, 1.0f, ceiling },
+        { 0.5f, 1.0f, 1.0e6f, ceiling },
+        { 0.5f, 1.0f, 1.0f, 0.5f },     // unity: untouched
+        { 0.5f, 1.9f, 1.0f, 0.95f },    // a match's gain below the ceiling: untouched
+        { 2.0f, 1.0f, 1.0f, 2.0f },     // a float file beyond full scale plays as it is
+        { 2.0f, 1.0e6f, 1.0e6f, 2.0f }, // and never louder
+        { 0.5f, 0.0f, 1.0e6f, 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SessionHarness h (rate);
+        h.loadTrack (0, fixtures::makeSine (2, 9600, rate, 1000.0, c.level), rate);
+        ASSERT_GT (h.session.slots[0].truePeakDb.load(), -100.0);
+        h.session.trackGains[0] = c.trackGain;
+        h.session.masterGain = c.outputGain;
+        h.session.play();
+        const auto out = h.render (4800);
+        const auto peak = out.getMagnitude (0, 4800);
+        EXPECT_LE (peak, std::max (c.expectedPeak, c.level) * 1.0001f) << c.level << " " << c.trackGain << " " << c.outputGain;
+        EXPECT_GE (peak, c.expectedPeak * 0.97f) << c.level << " " << c.trackGain << " " << c.outputGain;
+    }
+}
+
 TEST (Playback, SwitchingTracksCrossfadesLinearlyOverEightMilliseconds)
 {
     for (auto hostRate : { 48000.0, 44100.0 })

@@ -178,8 +178,8 @@ TEST (SessionStateDocument, EveryFieldReadsBackExactly)
     state.matchActive = true;
     state.matchValid = true;
     state.matchedLufs = -23.123456789;
-    state.gainCeiling = 0.9f;
-    state.storedGainCeiling = 0.9f;
+    state.gainCeiling = 1.0000001f;
+    state.storedGainCeiling = 1.0000001f;
     state.outputGain = 0.1f;
     state.loopStartSeconds = 0.25;
     state.loopEndSeconds = 1.0 / 3.0;
@@ -283,6 +283,55 @@ TEST (SessionStateDocument, DamagedUnknownAndOldStateGiveNothing)
     EXPECT_FALSE (SessionState::fromBytes (nullptr, 0).has_value());
     const std::string huge (SessionState::maxDocumentBytes + 1, ' ');
     EXPECT_FALSE (SessionState::fromBytes (huge.data(), huge.size()).has_value());
+}
+
+TEST (SessionStateDocument, ValuesNoControlOrMatchCanSetAreRefusedByName)
+{
+    // A state that played at +234 dBFS while the window showed a level of
+    // -120 LUFS: every gain a million.
+    const auto head = juce::String (R"(<QUILLANE_SESSION version="2" rows="2" blind="0" selected="0" match="1" )"
+                                    R"(matchValid="1" matchedLufs="-14" )");
+    const auto slot = juce::String (R"(slot0Path="/a.wav" slot0Size="10" slot0Modified="1" )");
+    const struct
+    {
+        juce::String attributes;
+        juce::String reason; // empty: reads
+    } cases[] = {
+        { R"(ceiling="1" storedCeiling="1" outputGain="1" slot0GainDb="-3.5" slot0Gain="0.668")", {} },
+        { R"(ceiling="1" storedCeiling="1" outputGain="0.25" slot0GainDb="99" slot0Gain="89125")", {} },
+        { R"(ceiling="1000000" storedCeiling="1" outputGain="1" slot0GainDb="0" slot0Gain="1")",
+          "damaged: ceiling is 1000000, outside what Quillane sets (0.999 to 1.001)" },
+        { R"(ceiling="1" storedCeiling="1000000" outputGain="1" slot0GainDb="0" slot0Gain="1")",
+          "damaged: storedCeiling is 1000000, outside what Quillane sets (0.999 to 1.001)" },
+        { R"(ceiling="1" storedCeiling="1" outputGain="1000000" slot0GainDb="0" slot0Gain="1")",
+          "damaged: outputGain is 1000000, outside what Quillane sets (0 to 1)" },
+        { R"(ceiling="1" storedCeiling="1" outputGain="1" slot0GainDb="0" slot0Gain="1000000")",
+          "damaged: slot0Gain is 1000000, outside what Quillane sets (0 to 100000)" },
+        { R"(ceiling="1" storedCeiling="1" outputGain="1" slot0GainDb="120" slot0Gain="1")",
+          "damaged: slot0GainDb is 120, outside what Quillane sets (-1000 to 100)" },
+        { R"(ceiling="1" storedCeiling="1" outputGain="x" slot0GainDb="0" slot0Gain="1")",
+          "damaged: outputGain is x, not a number" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto text = head + c.attributes + " " + slot + "/>";
+        const auto state = SessionState::fromBytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        EXPECT_EQ (state.has_value(), c.reason.isEmpty()) << text;
+        if (c.reason.isNotEmpty())
+        {
+            EXPECT_EQ (SessionState::whyUnreadable (text.toRawUTF8(), text.getNumBytesAsUTF8()), c.reason) << text;
+        }
+    }
+
+    // Thousands of attributes no version writes are refused unlooked-at
+    // (each lookup walks them all: a megabyte took seconds).
+    juce::String many = "<QUILLANE_SESSION version=\"2\"";
+    for (int i = 0; i < 20000; ++i)
+        many << " a" << i << "=\"1\"";
+    many << "/>";
+    EXPECT_FALSE (SessionState::fromBytes (many.toRawUTF8(), many.getNumBytesAsUTF8()).has_value());
+    EXPECT_EQ (SessionState::whyUnreadable (many.toRawUTF8(), many.getNumBytesAsUTF8()),
+               "damaged: it has 20001 attributes, more than Quillane writes");
 }
 
 TEST (SessionStateDocument, AVersionOneDocumentStillOpensWithoutGrades)

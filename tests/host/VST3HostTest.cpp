@@ -405,8 +405,8 @@ TEST_F (VST3Host, SavedStateRestoresIntoAFreshInstanceAndNotesMissingAndChangedF
     }
     // Matched, blind, graded, a lowered level, the host's rate: every part of the comparison at once.
     const auto document = "<QUILLANE_SESSION version=\"2\" rows=\"4\" blind=\"1\" order=\"2,0,1,3,4,5,6,7,8,9\" "
-                          "selected=\"1\" match=\"1\" matchValid=\"1\" matchedLufs=\"-18.5\" ceiling=\"0.5\" "
-                          "storedCeiling=\"0.5\" outputGain=\"0.25\" rate=\"48000\" slot1Rating=\"64\" slot1Note=\"darker\" "
+                          "selected=\"1\" match=\"1\" matchValid=\"1\" matchedLufs=\"-18.5\" ceiling=\"1\" "
+                          "storedCeiling=\"1\" outputGain=\"0.25\" rate=\"48000\" slot1Rating=\"64\" slot1Note=\"darker\" "
                           + slots.joinIntoString (" ") + "/>";
 
     juce::String saved;

@@ -222,7 +222,10 @@ TEST (ProcessorState, AStateItCannotReadIsHandedBackByteForByteUntilAFileIsLoade
         // What a later version might write: attributes and elements this one refuses.
         { "<QUILLANE_SESSION version=\"3\" rows=\"4\" newThing=\"on\"/>", "saved by a newer Quillane" },
         { "<QUILLANE_SESSION version=\"12\" rows=\"2\"><TAKE id=\"1\"/></QUILLANE_SESSION>", "saved by a newer Quillane" },
-        { "<QUILLANE_SESSION version=\"2\" rows=\"99\"/>", "damaged" },
+        { "<QUILLANE_SESSION version=\"2\" rows=\"99\"/>", "damaged: rows is 99, outside 0 to 10" },
+        // Gains that played at +234 dBFS.
+        { "<QUILLANE_SESSION version=\"2\" rows=\"2\" ceiling=\"1000000\" outputGain=\"1000000\"/>",
+          "damaged: ceiling is 1000000, outside what Quillane sets (0.999 to 1.001)" },
         { "<QUILLANE_SESSION version=\"-3\"/>", "damaged" },
         { "<OTHER_PLUGIN version=\"7\"/>", "damaged" },
         { juce::String ("garbage") + juce::String::charToString (0x7f), "damaged" },

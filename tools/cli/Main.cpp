@@ -100,7 +100,12 @@ std::optional<LoudnessAnalyzer::Measurements> measureStreamed (juce::AudioFormat
     for (juce::int64 start = 0; start < reader.lengthInSamples; start += pieceLength)
     {
         const auto count = (int) std::min<juce::int64> (pieceLength, reader.lengthInSamples - start);
-        if (! reader.read (&piece, 0, count, start, true, true))
+        const auto read = reader.read (&piece, 0, count, start, true, true);
+        whyNot = TrackDecoder::whyReadFailed (reader);
+        if (whyNot.isNotEmpty())
+            return std::nullopt;
+        whyNot = "cannot be decoded as audio";
+        if (! read)
             return std::nullopt;
         nonFinite += TrackDecoder::countNonFiniteSamples (piece, count);
         if (nonFinite == 0)
@@ -142,6 +147,9 @@ int runMeasure (const CommandLine& commandLine)
                 reportFileError (path, whyNot);
                 return false;
             }
+            if (const auto lengthWarning = TrackDecoder::whyLengthDiffers (file, reader->lengthInSamples);
+                lengthWarning.isNotEmpty())
+                reportFileError (path, lengthWarning);
             printLine (path + "\t" + formatLevel (measured->integratedLUFS) + "\t"
                        + formatLevel (measured->truePeakDBTP));
             return true;

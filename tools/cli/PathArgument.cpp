@@ -5,6 +5,8 @@
 #include "base/Utf8.h"
 #include "export/ExportRecord.h"
 
+#include <climits>
+#include <cstring>
 #if JUCE_LINUX
  #include <cerrno>
  #include <fcntl.h>
@@ -45,6 +47,19 @@ bool PathArgument::isUtf8() const
     return Utf8::isWellFormed (bytes.data(), bytes.size());
 }
 
+bool PathArgument::isReachableAsGiven() const
+{
+    if (! isUtf8())
+        return false;
+#if JUCE_LINUX && defined(PATH_MAX)
+    // A relative path the system opens can be too long once made absolute,
+    // as every juce::File is: it is reached through its descriptor then.
+    return asGiven().getFullPathName().getNumBytesAsUTF8() < (size_t) PATH_MAX;
+#else
+    return true;
+#endif
+}
+
 juce::File PathArgument::asGiven() const
 {
     return juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (bytes.data(), (int) bytes.size()));
@@ -62,7 +77,8 @@ juce::File PathArgument::throughDescriptor ([[maybe_unused]] bool folder, juce::
         descriptor = ::open (bytes.c_str(), flags | O_CLOEXEC | O_NOCTTY);
     if (descriptor < 0)
     {
-        whyNot = errno == ENOENT ? "no such file" : "cannot be opened";
+        whyNot = errno == ENOENT ? juce::String ("no such file")
+                                 : "cannot be opened (" + juce::String (std::strerror (errno)) + ")";
         return {};
     }
     return juce::File ("/proc/self/fd/" + juce::String (descriptor));
@@ -71,7 +87,7 @@ juce::File PathArgument::throughDescriptor ([[maybe_unused]] bool folder, juce::
 
 std::optional<juce::File> PathArgument::openFile (juce::String& whyNot)
 {
-    const auto file = isUtf8() ? asGiven() : throughDescriptor (false, whyNot);
+    const auto file = isReachableAsGiven() ? asGiven() : throughDescriptor (false, whyNot);
     if (file == juce::File())
         return std::nullopt;
     if (! file.exists())
@@ -94,7 +110,7 @@ std::optional<juce::File> PathArgument::openFile (juce::String& whyNot)
 
 std::optional<juce::File> PathArgument::openFolder (ExportRecord& record, juce::String& whyNot)
 {
-    if (isUtf8())
+    if (isReachableAsGiven())
     {
         const auto folder = asGiven();
         if (folder.existsAsFile())
@@ -127,7 +143,7 @@ std::optional<juce::File> PathArgument::openFolder (ExportRecord& record, juce::
 
 juce::String PathArgument::shownChild (const juce::File& child) const
 {
-    if (isUtf8() || descriptor < 0)
+    if (isReachableAsGiven() || descriptor < 0)
         return DisplayText::escape (child.getFullPathName());
 
     // The folder as given, made absolute as a UTF-8 folder would be printed.

@@ -10,9 +10,10 @@ class ExportRecord;
 /** A path from the command line kept as the bytes the system gave, which
     need not be UTF-8. A juce::String cannot hold such bytes (it would take
     them for other characters, and two names could come out the same), so a
-    path that is not UTF-8 is opened by its bytes and reached through its
-    descriptor (/proc/self/fd/N) on Linux, and refused elsewhere, where
-    the system's own names are Unicode; a UTF-8 path is used as it is.
+    path that is not UTF-8, or a relative one too long for the system once
+    made absolute, is opened by its bytes and reached through its descriptor
+    (/proc/self/fd/N) on Linux, and refused elsewhere, where the system's own
+    names are Unicode; any other path is used as it is.
 */
 class PathArgument
 {
@@ -47,6 +48,8 @@ public:
 
 private:
     bool isUtf8() const;
+    /** UTF-8, and short enough once absolute for the system to open. */
+    bool isReachableAsGiven() const;
     juce::File asGiven() const;
     juce::File throughDescriptor (bool folder, juce::String& whyNot);
 

@@ -1,4 +1,5 @@
 #include "EditorHarness.h"
+#include "HostileFileFixtures.h"
 
 namespace
 {
@@ -56,4 +57,25 @@ TEST (RefusedLoad, OfSeveralDroppedFilesTheRefusedOneFlashesAndTheOthersLoad)
     EXPECT_EQ (trackBoxColour (*e.lanes[1]), qelFlashGrey);
     EXPECT_NE (trackBoxColour (*e.lanes[0]), qelFlashGrey);
     EXPECT_EQ (e.infoOverlay.text, "bad.wav: holds no audio");
+}
+
+TEST (RefusedLoad, AFileWiderThanAnyMasterIsRefusedWithTheReasonAndTheWindowGoesOn)
+{
+    // 1,441 channels of 32 bits: JUCE's reader read nothing of it, for ever,
+    // and the load never ended.
+    EditorHarness h;
+    auto& e = h.openEditor();
+    h.tick();
+    const auto wide = h.temp.file ("wide.wav");
+    const auto bytes = hostile::wideWav (1441, 32, 8);
+    ASSERT_TRUE (wide.replaceWithData (bytes.getData(), bytes.getSize()));
+    auto& lane = *e.lanes[0];
+    h.dropFiles (lane, lane.getLocalBounds().getCentre(), { wide.getFullPathName() });
+    EXPECT_FALSE (h.processor.session.slots[0].loaded);
+    EXPECT_EQ (e.infoOverlay.text, "wide.wav: has 1441 channels; at most 64 load (the first two are heard)");
+
+    const auto good = h.writeTrack ("good.wav", 0.2);
+    h.dropFiles (lane, lane.getLocalBounds().getCentre(), { good.getFullPathName() });
+    EXPECT_TRUE (h.processor.session.slots[0].loaded);
+    EXPECT_EQ (h.processor.session.slots[0].fileName, "good.wav");
 }

@@ -77,3 +77,22 @@ TEST (RestoredSession, AWindowOpenedAfterTheRestoreShowsTheSavedRows)
     EXPECT_EQ (h.processor.session.countLoadedSlots(), 2);
     EXPECT_TRUE (restored.infoOverlay.text.isEmpty());
 }
+
+TEST (RestoredSession, AStateLouderThanAnyMatchIsRefusedAndTheWindowSaysWhy)
+{
+    // Every gain a million: it played at +234 dBFS under a read-out of -120 LUFS.
+    const juce::String loud ("<QUILLANE_SESSION version=\"2\" rows=\"2\" blind=\"0\" selected=\"0\" match=\"1\" "
+                             "matchValid=\"1\" matchedLufs=\"-120\" ceiling=\"1000000\" storedCeiling=\"1000000\" "
+                             "outputGain=\"1000000\" slot0Path=\"/music/a.wav\" slot0Size=\"10\" slot0Modified=\"1\" "
+                             "slot0GainDb=\"120\" slot0Gain=\"1000000\"/>");
+    EditorHarness h;
+    auto& e = h.openEditor();
+    restore (h.processor, juce::MemoryBlock (loud.toRawUTF8(), loud.getNumBytesAsUTF8()));
+    h.tick();
+    EXPECT_EQ (e.infoOverlay.text, "Session not restored: damaged: ceiling is 1000000, outside what Quillane sets "
+                                   "(0.999 to 1.001). The project keeps it until you load a file.");
+    EXPECT_FALSE (h.processor.session.matchActive.load());
+    EXPECT_EQ (h.processor.session.masterGain.load(), 1.0f);
+    // Kept for the host's next save, as it came.
+    EXPECT_EQ (stateOf (h.processor).toString(), loud);
+}
