@@ -30,19 +30,33 @@ float highestSafeGain (double truePeakDb) noexcept
     return db <= 0.0 ? 1.0f : (float) std::pow (10.0, std::min (db, 200.0) / 20.0);
 }
 
+/** A gain that moves from where it was to where it is set over ramp
+    samples, so no change of level is a step; exact once there. */
+struct GainRamp
+{
+    float from = 0.0f, to = 0.0f;
+    int ramp = 1;
+
+    float at (int s) const noexcept
+    {
+        return s + 1 >= ramp ? to : from + (to - from) * (float) (s + 1) / (float) ramp;
+    }
+};
+
 /** One slot as the audio thread reads it during a block. */
 struct SlotReader
 {
     const float* const* channels = nullptr;
     int numChannels = 0;
     juce::int64 length = 0;
-    float gain = 0.0f;
+    GainRamp gain;
+    int slot = -1;
 
-    float sample (int channel, juce::int64 t) const noexcept
+    float sample (int channel, juce::int64 t, int s) const noexcept
     {
         if (numChannels < 1 || t < 0 || t >= length)
             return 0.0f;
-        return channels[std::min (channel, numChannels - 1)][t] * gain;
+        return channels[std::min (channel, numChannels - 1)][t] * gain.at (s);
     }
 };
 } // namespace
@@ -57,6 +71,7 @@ Session::Session()
         slot.clear();
     for (auto& gain : trackGains)
         gain = 0.0f;
+    heardTrackGains.fill (-1.0f);
     loader = std::make_unique<BackgroundLoader> (formatManager, [this] {
         if (onLoadFinished)
             onLoadFinished();
@@ -84,6 +99,10 @@ void Session::prepare (double sampleRate)
         fadePosition = -1;
         wrapFadePosition = -1;
         dipPosition = -1;
+        startFadePosition = -1;
+        stopFadeRemaining = 0;
+        fadeOutRemaining = 0;
+        fadeOutAudio.setSize (2, fadeLength);
     }
     preparedRate = sampleRate;
     ++preparedRateVersion;
@@ -202,7 +221,7 @@ void Session::fitLoopToTimeline()
         loop.publish ({ region.start, timeline });
 }
 
-juce::int64 Session::renderSamples (juce::AudioBuffer<float>& out, juce::int64 start, int target, int& current,
+juce::int64 Session::renderSamples (juce::AudioBuffer<float>& output, juce::int64 start, int target, int& current,
                                    float outGain, LoopRegion::Bounds loopBounds, juce::int64 commonEnd) noexcept
 {
     // One reading of the gains and the buffers per block, not one per sample.
@@ -213,6 +232,7 @@ juce::int64 Session::renderSamples (juce::AudioBuffer<float>& out, juce::int64 s
         if (slot < 0 || ! slots[(size_t) slot].loaded)
             return reader;
         const auto& buffer = slots[(size_t) slot].buffer;
+        reader.slot = slot;
         reader.channels = buffer.getArrayOfReadPointers();
         reader.numChannels = buffer.getNumChannels();
         reader.length = buffer.getNumSamples();
@@ -222,14 +242,20 @@ juce::int64 Session::renderSamples (juce::AudioBuffer<float>& out, juce::int64 s
         // The output gain multiplies after the track's (as it always has, so
         // matched levels stay exact to the bit); the cap is on the two together.
         const auto gain = trackGains[(size_t) slot].load (std::memory_order_relaxed);
-        reader.gain = gain * outGain > safe ? safe / outGain : gain;
+        const auto to = gain * outGain > safe ? safe / outGain : gain;
+        // A match, an undo or a load elsewhere changes the gain of the track
+        // being heard: it moves there over a fade, never in a step.
+        const auto heard = heardTrackGains[(size_t) slot];
+        reader.gain = { heard >= 0.0f ? heard : to, to, fadeLength };
         return reader;
     };
     const auto toTarget = readerFor (target);
     auto fromCurrent = readerFor (current);
+    const auto currentAtStart = fromCurrent;
+    const GainRamp out { heardOutGain >= 0.0f ? heardOutGain : outGain, outGain, fadeLength };
 
-    const auto numChannels = out.getNumChannels();
-    auto* const* outChannels = out.getArrayOfWritePointers();
+    const auto numChannels = output.getNumChannels();
+    auto* const* outChannels = output.getArrayOfWritePointers();
     const auto finishFade = [&] {
         activeSlot = target;
         current = target;
@@ -248,15 +274,17 @@ juce::int64 Session::renderSamples (juce::AudioBuffer<float>& out, juce::int64 s
         }
     };
     wrapAtEnd();
-    const auto sampleAt = [&] (const SlotReader& reader, int c) {
+    const auto sampleAt = [&] (const SlotReader& reader, int c, int s) {
         if (wrapFadePosition < 0)
-            return reader.sample (c, t);
+            return reader.sample (c, t, s);
         const auto a = (float) wrapFadePosition / (float) fadeLength;
-        return reader.sample (c, t) * a + reader.sample (c, loopBounds.end + wrapFadePosition) * (1.0f - a);
+        return reader.sample (c, t, s) * a + reader.sample (c, loopBounds.end + wrapFadePosition, s) * (1.0f - a);
     };
 
-    for (int s = 0; s < out.getNumSamples(); ++s)
+    const auto n = output.getNumSamples();
+    for (int s = 0; s < n; ++s)
     {
+        const auto outGainNow = out.at (s);
         if (wrapFadePosition >= fadeLength)
             wrapFadePosition = -1;
 
@@ -273,14 +301,14 @@ juce::int64 Session::renderSamples (juce::AudioBuffer<float>& out, juce::int64 s
                 finishFade();
             const auto g = (float) std::abs (dipPosition - fadeLength) / (float) fadeLength;
             for (int c = 0; c < numChannels; ++c)
-                outChannels[c][s] = sampleAt (fromCurrent, c) * g * outGain;
+                outChannels[c][s] = sampleAt (fromCurrent, c, s) * g * outGainNow;
             ++dipPosition;
         }
         else if (fadePosition >= 0)
         {
             const auto a = (float) fadePosition / (float) fadeLength;
             for (int c = 0; c < numChannels; ++c)
-                outChannels[c][s] = (sampleAt (toTarget, c) * a + sampleAt (fromCurrent, c) * (1.0f - a)) * outGain;
+                outChannels[c][s] = (sampleAt (toTarget, c, s) * a + sampleAt (fromCurrent, c, s) * (1.0f - a)) * outGainNow;
 
             if (++fadePosition >= fadeLength)
                 finishFade();
@@ -288,7 +316,7 @@ juce::int64 Session::renderSamples (juce::AudioBuffer<float>& out, juce::int64 s
         else
         {
             for (int c = 0; c < numChannels; ++c)
-                outChannels[c][s] = sampleAt (fromCurrent, c) * outGain;
+                outChannels[c][s] = sampleAt (fromCurrent, c, s) * outGainNow;
         }
 
         ++t;
@@ -297,6 +325,14 @@ juce::int64 Session::renderSamples (juce::AudioBuffer<float>& out, juce::int64 s
         // At once, so the position stored after a block is never the end.
         wrapAtEnd();
     }
+
+    // Where each gain got to: the next block goes on from there. A track not
+    // heard in this block starts at its gain when it next is.
+    heardTrackGains.fill (-1.0f);
+    for (const auto* reader : std::initializer_list<const SlotReader*> { &currentAtStart, &fromCurrent, &toTarget })
+        if (reader->slot >= 0 && n > 0)
+            heardTrackGains[(size_t) reader->slot] = reader->gain.at (n - 1);
+    heardOutGain = n > 0 ? out.at (n - 1) : heardOutGain;
     return t;
 }
 
@@ -312,14 +348,14 @@ void Session::render (juce::AudioBuffer<float>& buffer) noexcept
 
     const auto n = buffer.getNumSamples();
     // Until the tracks are at the prepared rate they would play at the wrong speed.
-    if (buffer.getNumChannels() == 0 || n == 0 || ! playing.load() || ! isAtPreparedRate())
+    if (buffer.getNumChannels() == 0 || n == 0 || ! isAtPreparedRate())
     {
         playedLastBlock = false;
+        stopFadeRemaining = 0;
         return;
     }
 
     const auto outGain = masterGain.load();
-    auto p = playPosition.load();
     const auto target = selectedSlot.load();
     auto current = activeSlot.load();
     auto loopBounds = loop.readForAudio();
@@ -327,14 +363,38 @@ void Session::render (juce::AudioBuffer<float>& buffer) noexcept
     if (commonEnd >= 0 && loopBounds.end > commonEnd)
         loopBounds.end = commonEnd; // a loop that starts past it is no loop: playback stops there
 
+    if (! playing.load())
+    {
+        // Stopped: what was heard fades out from where it was, so a stop
+        // never cuts the sound; the position shown is where the fade began.
+        if (std::exchange (playedLastBlock, false))
+            stopFadeRemaining = fadeLength;
+        if (stopFadeRemaining > 0)
+        {
+            tailPosition = renderSamples (buffer, tailPosition, target, current, outGain, loopBounds, commonEnd);
+            applyStopFade (buffer);
+        }
+        applyFadeOut (buffer);
+        return;
+    }
+
+    auto p = playPosition.load();
     const auto throughSilence = runPair.load() >= 0;
     const auto requests = switchRequests.load();
-    const auto justStarted = ! std::exchange (playedLastBlock, true);
+    const auto wasSilent = ! std::exchange (playedLastBlock, true);
+    const auto justStarted = std::exchange (startPending, false) || wasSilent;
+    // A start fades in, from the row selected now alone.
+    if (justStarted)
+    {
+        startFadePosition = 0;
+        stopFadeRemaining = 0;
+        heardTrackGains.fill (-1.0f);
+        heardOutGain = -1.0f;
+    }
 
-    // Nothing heard yet, or the slot heard was emptied: the selection starts
-    // at once, with nothing to fade from. In a run, so does a selection made
-    // while stopped: every start then sounds alike.
-    if (target >= 0 && (current < 0 || ! slots[(size_t) current].loaded || (throughSilence && justStarted)))
+    // Nothing heard yet, the slot heard was emptied, or a start: the selection
+    // starts at once, with nothing to fade from.
+    if (target >= 0 && (current < 0 || ! slots[(size_t) current].loaded || justStarted))
     {
         current = target;
         activeSlot = target;
@@ -362,6 +422,9 @@ void Session::render (juce::AudioBuffer<float>& buffer) noexcept
     }
 
     const auto next = renderSamples (buffer, p, target, current, outGain, loopBounds, commonEnd);
+    applyStartFade (buffer);
+    applyFadeOut (buffer);
+    tailPosition = next;
 
     // A slot that holds no track has no end of its own: the timeline's end
     // stops it, so an empty selection can never play silence for ever.
@@ -389,11 +452,95 @@ void Session::render (juce::AudioBuffer<float>& buffer) noexcept
             // every later play would resume past the end and stop at once.
             stopPosition = back;
             playing = false;
+            // The track itself ended: nothing is left to fade out.
+            playedLastBlock = false;
         }
     }
     else
     {
         playPosition.compare_exchange_strong (p, next);
+    }
+}
+
+void Session::keepHeardForFadeOut (int slotIndex)
+{
+    if (playedLastBlock && activeSlot.load() == slotIndex)
+        keepForFadeOut (slotIndex, playPosition.load(), 1.0f);
+}
+
+void Session::keepForFadeOut (int slotIndex, juce::int64 from, float scale)
+{
+    // Under audioLock, before what is heard changes. Only what the fade
+    // needs is kept (its length from the next sample to play, at the gain
+    // heard), so no track is copied or held on to.
+    if (slotIndex < 0 || slotIndex >= numSlots || ! slots[(size_t) slotIndex].loaded
+        || fadeOutAudio.getNumSamples() < fadeLength)
+        return;
+    const auto& heard = slots[(size_t) slotIndex].buffer;
+    const auto trackGain = heardTrackGains[(size_t) slotIndex];
+    const auto gain = (trackGain >= 0.0f ? trackGain : trackGains[(size_t) slotIndex].load())
+                      * (heardOutGain >= 0.0f ? heardOutGain : masterGain.load()) * scale;
+    for (int c = 0; c < fadeOutAudio.getNumChannels(); ++c)
+    {
+        auto* dest = fadeOutAudio.getWritePointer (c);
+        const auto* source = heard.getReadPointer (std::min (c, heard.getNumChannels() - 1));
+        for (int i = 0; i < fadeLength; ++i)
+        {
+            const auto t = from + i;
+            dest[i] = t >= 0 && t < heard.getNumSamples() ? source[t] * gain : 0.0f;
+        }
+    }
+    fadeOutRemaining = fadeLength;
+    fadeOutOverStart = false;
+    // What the slot holds next starts at its own gain, under the fade.
+    heardTrackGains[(size_t) slotIndex] = -1.0f;
+}
+
+void Session::applyFadeOut (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto n = buffer.getNumSamples();
+    for (int s = 0; s < n && fadeOutRemaining > 0; ++s, --fadeOutRemaining)
+    {
+        const auto i = fadeLength - fadeOutRemaining;
+        const auto a = (float) i / (float) fadeLength;
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+        {
+            auto* out = buffer.getWritePointer (c);
+            const auto in = fadeOutOverStart ? out[s] : out[s] * a;
+            out[s] = in + fadeOutAudio.getSample (std::min (c, fadeOutAudio.getNumChannels() - 1), i) * (1.0f - a);
+        }
+    }
+}
+
+void Session::applyStartFade (juce::AudioBuffer<float>& buffer) noexcept
+{
+    const auto n = buffer.getNumSamples();
+    for (int s = 0; s < n && startFadePosition >= 0; ++s)
+    {
+        const auto g = (float) startFadePosition / (float) fadeLength;
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            buffer.getWritePointer (c)[s] *= g;
+        if (++startFadePosition >= fadeLength)
+            startFadePosition = -1;
+    }
+}
+
+void Session::applyStopFade (juce::AudioBuffer<float>& buffer) noexcept
+{
+    // Continues a start's fade where it was: a stop just after a play falls
+    // from the level reached, not from full.
+    const auto n = buffer.getNumSamples();
+    for (int s = 0; s < n; ++s)
+    {
+        auto g = 0.0f;
+        if (stopFadeRemaining > 0)
+        {
+            g = (float) (--stopFadeRemaining) / (float) fadeLength;
+            if (startFadePosition >= 0)
+                g = std::min (g, (float) startFadePosition / (float) fadeLength);
+        }
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            buffer.getWritePointer (c)[s] *= g;
     }
 }
 
@@ -404,7 +551,20 @@ bool Session::play()
     if (countLoadedSlots() == 0)
         return false;
 
-    playPosition = playStartPosition();
+    {
+        // What still sounds, a stop's fade included, fades out from where it
+        // is while the start fades in.
+        const juce::ScopedLock lock (audioLock);
+        if (playedLastBlock)
+            keepHeardForFadeOut (activeSlot.load());
+        else if (stopFadeRemaining > 0)
+            keepForFadeOut (activeSlot.load(), tailPosition, (float) stopFadeRemaining / (float) fadeLength);
+        stopFadeRemaining = 0;
+        startPending = true;
+        // The start's own fade in is the other half of that crossfade.
+        fadeOutOverStart = true;
+        playPosition = playStartPosition();
+    }
 
     // With nothing loaded selected, the lowest loaded track plays.
     const auto selected = selectedSlot.load();
@@ -758,9 +918,10 @@ void Session::putIntoSlot (int slotIndex, PreparedTrack&& track, const juce::Fil
     // of tracks that no longer exists.
     stopAnalysisJob();
     tracksWillChange();
-    playing = false;
 
+    // Playback goes on: loads land without blocking the audio thread.
     const juce::ScopedLock lock (audioLock);
+    keepHeardForFadeOut (slotIndex);
     auto& slot = slots[(size_t) slotIndex];
     slot.clear();
     slot.sourceBuffer = std::move (track.sourceBuffer);
@@ -823,9 +984,9 @@ void Session::clearSlotKeeping (int slotIndex, SessionUndo* keep)
     cancelLoad (slotIndex);
     stopAnalysisJob();
     tracksWillChange();
-    playing = false;
 
     const juce::ScopedLock lock (audioLock);
+    keepHeardForFadeOut (slotIndex);
     if (keep != nullptr)
         keep->keepTrack (slots[(size_t) slotIndex], slotIndex);
     slots[(size_t) slotIndex].clear();
@@ -835,6 +996,9 @@ void Session::clearSlotKeeping (int slotIndex, SessionUndo* keep)
     fitLoopToTimeline();
     if (selectedSlot.load() == slotIndex)
         selectedSlot = slotToSelectAfterClearing (slotIndex);
+    // Nothing left to hear: the sound heard fades out (keepHeardForFadeOut).
+    if (countLoadedSlots() == 0)
+        playing = false;
 }
 
 int Session::slotToSelectAfterClearing (int clearedSlot) const
@@ -892,8 +1056,8 @@ void Session::startAnalysis (AnalysisTask task)
         return;
     }
 
+    // Playback goes on: the new gains are reached through a short glide.
     stopAnalysisJob();
-    playing = false;
     analysisStatus = Running;
     analysisWorker = std::make_unique<AnalysisWorker> (*this, task, hostSampleRate);
     analysisWorker->startThread (juce::Thread::Priority::normal);
@@ -1005,6 +1169,7 @@ void Session::resetUndoably (int rows)
     auto record = std::make_unique<SessionUndo> (*this, rows);
     {
         const juce::ScopedLock lock (audioLock);
+        keepHeardForFadeOut (activeSlot.load());
         for (int i = 0; i < numSlots; ++i)
         {
             record->keepTrack (slots[(size_t) i], i);
@@ -1039,9 +1204,10 @@ std::optional<int> Session::undo()
     cancelAllLoads();
     stopAnalysisJob();
     tracksWillChange();
-    playing = false;
     const auto record = std::move (undoRecord);
     const juce::ScopedLock lock (audioLock);
+    // What is heard may come back as another track: it fades across.
+    keepHeardForFadeOut (activeSlot.load());
     return record->restore (*this);
 }
 

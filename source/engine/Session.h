@@ -320,6 +320,30 @@ public:
         the next play, with no dip. Audio thread only. */
     std::uint32_t switchRequestsSeen = 0;
     bool playedLastBlock = false;
+    /** A start's fade in, 0 to fadeLength; -1 when none. Audio thread, and
+        prepare while no block renders. */
+    int startFadePosition = -1;
+    /** Samples left of a stop's fade out, and where it renders from (the
+        end of the last block played). Audio thread, and prepare while no
+        block renders. */
+    int stopFadeRemaining = 0;
+    juce::int64 tailPosition = 0;
+    /** Each track's gain and the output gain as the last block ended, -1
+        for a track not heard in it: changes of gain glide from there. Audio
+        thread. */
+    std::array<float, numSlots> heardTrackGains {}; // filled with -1 by the constructor
+    float heardOutGain = -1.0f;
+    /** The heard track's next samples when its slot changed while playing,
+        and how many of them are still to fade out. Sized by prepare; written
+        by the control thread under audioLock, read by the audio thread. */
+    juce::AudioBuffer<float> fadeOutAudio;
+    int fadeOutRemaining = 0;
+    /** Set by play, under audioLock: the next block starts afresh, with its
+        fade in, even when no block fell silent since the last play. */
+    bool startPending = false;
+    /** The kept audio fades out under a start's own fade in (play), rather
+        than crossfading into the block. Under audioLock, as above. */
+    bool fadeOutOverStart = false;
 
     /** Rows the window shows, written by the editor as its rows change and
         by a restored session; 0 leaves it to the loaded tracks. Control thread. */
@@ -379,6 +403,17 @@ private:
     /** clearSlot, moving the track into keep first when one is given. */
     void clearSlotKeeping (int slotIndex, SessionUndo* keep);
     int slotToSelectAfterClearing (int clearedSlot) const;
+    /** Keeps the next fadeLength samples of the heard track, as heard, when
+        its slot's audio is about to change while playing, for applyFadeOut.
+        Control thread, holding audioLock. */
+    void keepHeardForFadeOut (int slotIndex);
+    /** The same from any position, scaled (a stop's fade under way). */
+    void keepForFadeOut (int slotIndex, juce::int64 from, float scale);
+    /** Crossfades from what keepHeardForFadeOut kept into the block. Audio thread. */
+    void applyFadeOut (juce::AudioBuffer<float>& buffer) noexcept;
+    /** A start's and a stop's fades on a rendered block. Audio thread. */
+    void applyStartFade (juce::AudioBuffer<float>& buffer) noexcept;
+    void applyStopFade (juce::AudioBuffer<float>& buffer) noexcept;
     /** Renders from start and returns the position after the block, wrapped
         at the loop's end. */
     juce::int64 renderSamples (juce::AudioBuffer<float>& out, juce::int64 start, int target, int& current,

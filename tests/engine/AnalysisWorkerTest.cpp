@@ -32,7 +32,7 @@ TEST (AnalysisWorker, TwoTracksAreMatchedOnItsThread)
     h.session.play();
 
     h.session.startAnalysis (AnalysisTask::Match);
-    EXPECT_FALSE (h.session.playing.load()) << "starting a job stops the transport";
+    EXPECT_TRUE (h.session.playing.load()) << "playback goes on while the job measures";
     ASSERT_TRUE (matchEnds (h.session));
 
     auto& p = h.session;

@@ -51,6 +51,9 @@ TEST (Loop, PositionAndSamplesAreExactAcrossManyWraps)
                 const auto a = (float) k / (float) fade;
                 expected = rampAt (t) * a + rampAt (end + k) * (1.0f - a);
             }
+            // The start's fade in.
+            if (rendered < fade)
+                expected *= (float) rendered / (float) fade;
             ASSERT_NEAR (out.getSample (0, s), expected, 1e-6f) << "sample " << rendered;
         }
         ASSERT_EQ (h.session.playPosition.load(), expectedPosition (rendered, start, end)) << "block " << block;

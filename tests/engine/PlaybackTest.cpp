@@ -28,7 +28,7 @@ TEST (Playback, MonoTrackIsHeardOnBothChannelsAndExtraChannelsAreDropped)
 {
     SessionHarness h (rate);
     h.loadConstant (0, 0.25f, 4800, 1);
-    h.session.play();
+    h.playPastTheStartFade();
     auto out = h.render (64);
     EXPECT_FLOAT_EQ (out.getSample (0, 10), 0.25f);
     EXPECT_FLOAT_EQ (out.getSample (1, 10), 0.25f);
@@ -36,7 +36,7 @@ TEST (Playback, MonoTrackIsHeardOnBothChannelsAndExtraChannelsAreDropped)
     SessionHarness six (rate);
     six.loadTrack (0, fixtures::makeBuffer (6, 4800, [] (int c, int) { return 0.1f * (float) (c + 1); }), rate);
     ASSERT_EQ (six.session.slots[0].buffer.getNumChannels(), 2);
-    six.session.play();
+    six.playPastTheStartFade();
     out = six.render (64);
     EXPECT_NEAR (out.getSample (0, 5), 0.1f, 1e-6);
     EXPECT_NEAR (out.getSample (1, 5), 0.2f, 1e-6);
@@ -85,7 +85,7 @@ TEST (Playback, SwitchingTracksCrossfadesLinearlyOverEightMilliseconds)
         SessionHarness h (hostRate);
         h.loadConstant (0, 0.5f, 48000);
         h.loadConstant (1, -0.5f, 48000);
-        h.session.play();
+        const auto started = h.playPastTheStartFade();
         h.render (100);
         ASSERT_EQ (h.session.activeSlot.load(), 0);
 
@@ -100,7 +100,7 @@ TEST (Playback, SwitchingTracksCrossfadesLinearlyOverEightMilliseconds)
         EXPECT_FLOAT_EQ (out.getSample (1, fade), -0.5f);
         EXPECT_EQ (h.session.activeSlot.load(), 1);
         EXPECT_EQ (h.session.fadePosition, -1);
-        EXPECT_EQ (h.session.playPosition.load(), 100 + fade + 50) << "the switch keeps the position";
+        EXPECT_EQ (h.session.playPosition.load(), started + 100 + fade + 50) << "the switch keeps the position";
     }
 }
 
@@ -109,7 +109,7 @@ TEST (Playback, CrossfadeSpanningBlocksAndSelectingTheHeardTrack)
     SessionHarness h (rate);
     h.loadConstant (0, 0.5f, 48000);
     h.loadConstant (1, -0.5f, 48000);
-    h.session.play();
+    h.playPastTheStartFade();
     h.session.selectSlot (0);
     h.render (64);
     EXPECT_EQ (h.session.fadePosition, -1) << "selecting the slot heard starts no fade";
@@ -140,8 +140,7 @@ TEST (Playback, ASelectionMidFadeTakesOverTheFadeWhereItIs)
         SessionHarness h (rate);
         for (int slot = 0; slot < 3; ++slot)
             h.loadConstant (slot, slot == audible ? 1.0f : 0.0f, 48000);
-        h.session.play();
-        h.render (64);
+        h.playPastTheStartFade();
         h.session.selectSlot (1);
         const auto first = h.render (untilRetarget);
         h.session.selectSlot (2);
@@ -238,9 +237,9 @@ TEST (Playback, WithPlayFromStartOffPlayResumesAndAnEndedTrackPlaysAgain)
     // Playing again after the end must be heard, not stop at once past the end.
     h.session.play();
     EXPECT_EQ (h.session.playPosition.load(), 0);
-    auto out = h.render (256);
+    auto out = h.render (h.session.fadeLength + 256);
     EXPECT_TRUE (h.session.playing.load());
-    EXPECT_FLOAT_EQ (out.getSample (0, 100), 0.5f);
+    EXPECT_FLOAT_EQ (out.getSample (0, h.session.fadeLength + 100), 0.5f);
 }
 
 TEST (Playback, PlayFromStartBeginsAtZeroOrAtTheMarker)
@@ -322,8 +321,7 @@ TEST (Playback, BlocksLargerThanPreparedPlayTheTrackContinuously)
     SessionHarness h (rate); // prepared for 512
     const auto ramp = fixtures::makeBuffer (1, 20000, [] (int, int i) { return (float) (i % 1000) / 1000.0f; });
     h.loadTrack (0, ramp, rate);
-    h.session.play();
-    int start = 0;
+    int start = h.playPastTheStartFade();
     for (auto n : { 4096, 1, 8192, 333 })
     {
         const auto out = h.render (n);
@@ -338,9 +336,9 @@ TEST (Playback, GainsOfTheMatchAndTheOutputApply)
 {
     SessionHarness h (rate);
     h.loadConstant (0, 0.5f, 48000);
-    h.session.play();
     h.session.trackGains[0] = 0.5f;
     h.session.masterGain = 0.5f;
+    h.playPastTheStartFade();
     EXPECT_FLOAT_EQ (h.render (16).getSample (0, 3), 0.125f);
 }
 

@@ -58,11 +58,17 @@ TEST (SessionReset, TheNextTrackStartsAtOnceWithNothingToFadeFrom)
     p.reset();
     h.loadConstant (7, 0.25f, 48000);
     p.play();
-    const auto out = h.render (64);
+    const auto fade = p.fadeLength;
+    const auto out = h.render (fade + 64);
     EXPECT_EQ (p.selectedSlot.load(), 7);
     EXPECT_EQ (p.activeSlot.load(), 7);
     EXPECT_EQ (p.fadePosition, -1);
-    for (int s = 0; s < 64; s += 7)
+    // What was heard fades out as the new start fades in: no step...
+    EXPECT_NEAR (out.getSample (0, 0), -0.5f, 0.01f);
+    for (int s = 1; s < fade; ++s)
+        ASSERT_NEAR (out.getSample (0, s) - out.getSample (0, s - 1), 0.75f / (float) fade, 1e-5f) << s;
+    // ...and nothing of the emptied slot is read after it.
+    for (int s = fade; s < fade + 64; s += 7)
         EXPECT_EQ (out.getSample (0, s), 0.25f) << "no crossfade from the emptied slot at " << s;
 }
 

@@ -146,7 +146,7 @@ TEST (TrackLoading, NonFiniteSamplesAreRefusedAndLeaveTheSlotAsItWas)
     EXPECT_EQ (h.session.slots[0].buffer.getSample (0, 100), 0.5f) << "the track before it stays";
 }
 
-TEST (TrackLoading, LoadingStopsTheTransportAndDropsTheMatch)
+TEST (TrackLoading, ALoadElsewhereKeepsPlayingAndTheDroppedMatchGlidesToUnity)
 {
     SessionHarness h (48000.0);
     h.loadConstant (0, 0.5f, 48000);
@@ -157,13 +157,15 @@ TEST (TrackLoading, LoadingStopsTheTransportAndDropsTheMatch)
     h.session.masterGain = 0.7f;
     h.session.gainCeiling = 1.2f;
     h.session.analysisStatus = Session::Done;
-    h.session.play();
+    h.playPastTheStartFade();
     h.render (1000);
     h.session.seek (500);
+    const auto before = h.render (64);
+    EXPECT_FLOAT_EQ (before.getSample (0, 63), 0.5f * 0.3f * 0.7f);
 
     h.loadConstant (5, 0.1f, 1000);
-    EXPECT_FALSE (h.session.playing.load());
-    EXPECT_EQ (h.session.playPosition.load(), 500) << "the playhead stays";
+    EXPECT_TRUE (h.session.playing.load()) << "a row not heard changes nothing that is heard";
+    EXPECT_EQ (h.session.playPosition.load(), 564) << "the playhead goes on";
     EXPECT_FALSE (h.session.matchValid.load());
     EXPECT_FALSE (h.session.matchActive.load());
     EXPECT_EQ (h.session.analysisStatus.load(), Session::Idle);
@@ -171,6 +173,19 @@ TEST (TrackLoading, LoadingStopsTheTransportAndDropsTheMatch)
         EXPECT_EQ (h.session.trackGains[(size_t) i].load(), (i == 0 || i == 1 || i == 5) ? 1.0f : 0.0f) << i;
     EXPECT_EQ (h.session.masterGain.load(), 1.0f);
     EXPECT_EQ (h.session.gainCeiling.load(), 1.0f);
+
+    // The match's level glides to unity over a fade: no step at all.
+    const auto fade = h.session.fadeLength;
+    const auto after = h.render (fade + 16);
+    auto previous = before.getSample (0, 63);
+    for (int s = 0; s < fade + 16; ++s)
+    {
+        const auto x = after.getSample (0, s);
+        ASSERT_GE (x, previous) << s;
+        ASSERT_LE (x - previous, (0.5f - 0.5f * 0.3f * 0.7f) * 2.0f / (float) fade) << s;
+        previous = x;
+    }
+    EXPECT_EQ (after.getSample (0, fade + 15), 0.5f);
 }
 
 TEST (TrackLoading, ClearingEmptiesTheSlotAndUnityGainsAreHeard)
@@ -194,7 +209,7 @@ TEST (TrackLoading, ClearingEmptiesTheSlotAndUnityGainsAreHeard)
     EXPECT_EQ (h.session.trackGains[1].load(), 0.0f);
     EXPECT_FALSE (h.session.matchActive.load());
     // With the match off the listener hears unity gain again.
-    h.session.play();
+    h.playPastTheStartFade();
     EXPECT_FLOAT_EQ (h.render (16).getSample (0, 5), 0.5f);
 
     h.session.clearSlot (-1);

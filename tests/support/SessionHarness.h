@@ -26,6 +26,15 @@ struct SessionHarness
                           session.hostSampleRate);
     }
 
+    /** Plays and renders through the start's fade in, so that what is
+        rendered next is at full level; returns the samples rendered. */
+    int playPastTheStartFade()
+    {
+        session.play();
+        render (session.fadeLength);
+        return session.fadeLength;
+    }
+
     juce::AudioBuffer<float> render (int numSamples, int channels = 2)
     {
         juce::AudioBuffer<float> out (channels, numSamples);

@@ -34,7 +34,9 @@ QuillaneAudioProcessorEditor::QuillaneAudioProcessorEditor (QuillaneAudioProcess
     addButtons();
     addHiddenChildren();
     wirePanels();
-    setUpTextField (lufsEditor, 8, "0123456789.-", [this] { commitLufsEditor(); });
+    // Any text: what is not a level is refused with the reason when entered,
+    // never quietly read as another number.
+    setUpTextField (lufsEditor, 16, {}, [this] { commitLufsEditor(); });
     setUpTextField (countEditor, 2, "0123456789", [this] { commitCountEditor(); });
 
     wirePlayheadOverlay();

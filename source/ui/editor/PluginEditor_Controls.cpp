@@ -207,12 +207,12 @@ void QuillaneAudioProcessorEditor::commitLufsEditor()
     // and must not lower the unmatched output unseen.
     if (text.isNotEmpty() && text != lufsTextWhenOpened && audioProcessor.session.matchActive.load())
     {
-        const auto target = text.getDoubleValue();
-        setMasterGainForTarget (target);
-        const auto highest = audioProcessor.session.matchedLufs.load();
-        if (target > highest + 0.005)
-            showMessage (juce::String (target, 2) + " LUFS is above the ceiling: the loudest peak allows at most "
-                         + juce::String (highest, 2) + " LUFS");
+        // A refused entry changes nothing and says why.
+        const auto typed = LoudnessTarget::readTyped (text, audioProcessor.session.matchedLufs.load());
+        if (typed.target)
+            setMasterGainForTarget (*typed.target);
+        else
+            showMessage (typed.refusal);
     }
 
     lufsEditor.setVisible (false);

@@ -53,7 +53,8 @@ void DecodePanel::paintContent (juce::Graphics& g)
         return;
     }
 
-    g.drawText (resultText,
+    const auto shown = resultFileName.isEmpty() ? resultText : DisplayText::escape (resultFileName) + ":  " + resultText;
+    g.drawText (shown,
                 juce::Rectangle<int> (z.getX() + 10, z.getY(), std::max (0, z.getWidth() - 60), z.getHeight()),
                 juce::Justification::centredLeft, true);
     g.setFont (juce::Font (qelThemeFont (16.0f)));
@@ -88,12 +89,14 @@ void DecodePanel::decodeFile (const juce::File& file)
 {
     const auto name = file == juce::File() ? juce::String() : StoredNameWav::readStoredName (file, audioProcessor.session.formatManager);
     resultText = name.isNotEmpty() ? DisplayText::escape (name) : noNameText;
+    resultFileName = file.getFileName();
     repaint();
 }
 
 void DecodePanel::clearResult()
 {
     resultText.clear();
+    resultFileName.clear();
     repaint();
 }
 
@@ -104,11 +107,13 @@ void DecodePanel::visibilityChanged()
         clearResult();
 }
 
-bool DecodePanel::isInterestedInFileDrag (const juce::StringArray&) { return ! isShowingResult(); }
+// A new file replaces what shows: refusing it while a name showed let the
+// drop fall through to the window, and the old name read as the new file's.
+bool DecodePanel::isInterestedInFileDrag (const juce::StringArray&) { return true; }
 
 void DecodePanel::filesDropped (const juce::StringArray& files, int, int)
 {
-    if (files.isEmpty() || isShowingResult())
+    if (files.isEmpty())
         return;
     // The system drops absolute paths; anything else names no file.
     if (juce::File::isAbsolutePath (files[0]))

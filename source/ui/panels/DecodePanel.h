@@ -10,7 +10,9 @@
 
 /** The panel that reads back the original name stored in an exported file,
     dropped on it or picked in a dialog. Idle while resultText is empty,
-    otherwise showing a result until it is cleared. Message thread only. */
+    otherwise showing a result, beside the name of the file it was read from,
+    until it is cleared or another file is dropped or picked. Message thread
+    only. */
 class DecodePanel : public Panel, public juce::FileDragAndDropTarget
 {
 public:
@@ -32,6 +34,8 @@ public:
     juce::Rectangle<int> dropZone;
     juce::Rectangle<int> clearArea;
     juce::String resultText;
+    /** The name of the file resultText was read from, shown beside it. */
+    juce::String resultFileName;
     std::unique_ptr<juce::FileChooser> chooser;
 
 private:

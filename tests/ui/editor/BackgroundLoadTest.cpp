@@ -69,10 +69,12 @@ TEST (BackgroundLoad, DroppedFilesLoadWhileThePlayingTrackPlaysOn)
     EXPECT_TRUE (barSeen);
     EXPECT_GT (blocksHeard, 10);
 
-    // The first track in stops the transport, as a load always did.
-    EXPECT_FALSE (session.playing.load());
+    // Tracks landing in rows not heard leave what is heard playing.
+    EXPECT_TRUE (session.playing.load());
     h.waitForLoads();
     EXPECT_EQ (session.countLoadedSlots(), 5);
+    EXPECT_TRUE (session.playing.load());
+    EXPECT_GT (peakOf (h.render (512)), 0.2f);
     for (int row = 1; row <= 4; ++row)
         EXPECT_EQ (h.nameInRow (row), "new" + juce::String (row - 1) + ".wav");
 }

@@ -201,7 +201,9 @@ TEST (LaneWiring, ClickingClearsInTheClearAreaAndSelectsElsewhere)
     h.processor.session.play();
     gui::click (laneB, { laneB.getWidth() - 20, laneB.getHeight() / 2 });
     EXPECT_FALSE (h.processor.session.slots[1].loaded);
-    EXPECT_FALSE (h.processor.session.playing.load());
+    // The heard row went: the other one is heard, from the same moment.
+    EXPECT_TRUE (h.processor.session.playing.load());
+    EXPECT_EQ (h.processor.session.selectedSlot.load(), 0);
     EXPECT_EQ (e.lanes.size(), 2u); // the row stays
 
     // An empty row's selector flashes and selects nothing.

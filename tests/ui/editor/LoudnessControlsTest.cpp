@@ -2,6 +2,7 @@
 #include "ui/editor/LoudnessTarget.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {
@@ -150,12 +151,17 @@ TEST (LoudnessControls, TypedTargetsBelowLowerTheOutputAndAboveStopAtTheCeiling)
 
     EXPECT_TRUE (m.e().infoOverlay.text.isEmpty());
 
-    // Above the ceiling the value shown differs from the one typed: the line says why.
+    // Above the ceiling: refused, the level as it was, and the line says why.
+    const auto lowered = m.h.processor.session.masterGain.load();
     m.typeTarget (juce::String (matched + 5.0, 2));
-    EXPECT_EQ (m.h.processor.session.masterGain.load(), ceiling);
+    EXPECT_EQ (m.h.processor.session.masterGain.load(), lowered);
     EXPECT_LE (m.renderedPeak(), ceilingAmplitude * 1.0001f);
     EXPECT_EQ (m.e().infoOverlay.text, juce::String (matched + 5.0, 2) + " LUFS is above the ceiling: the loudest peak "
                                        "allows at most " + juce::String (matched, 2) + " LUFS");
+
+    // The matched level itself, as shown, is taken: the ceiling.
+    m.typeTarget (juce::String (matched, 2));
+    EXPECT_EQ (m.h.processor.session.masterGain.load(), ceiling);
 
     // Escape keeps the level.
     m.typeTarget (below);
@@ -164,48 +170,72 @@ TEST (LoudnessControls, TypedTargetsBelowLowerTheOutputAndAboveStopAtTheCeiling)
     EXPECT_EQ (m.h.processor.session.masterGain.load(), before);
 }
 
-TEST (LoudnessControls, BadTextInTheFieldNeverRaisesTheOutputAboveTheCeiling)
+TEST (LoudnessControls, TextThatIsNoLevelInRangeIsRefusedByNameAndChangesNothing)
 {
     MatchedEditor m;
     ASSERT_TRUE (m.matched);
     const auto ceiling = m.ceiling();
     auto& p = m.h.processor;
+    const auto matched = m.matchedLufs();
+    const auto lowest = matched - 120.0;
+    const auto notALevel = [] (const juce::String& t) {
+        return "\"" + t + "\" is not a level: type a number of LUFS such as -16.5";
+    };
+    const auto lowered = juce::String (matched - 3.5, 1);
 
     struct Case
     {
-        const char* typed;
-        const char* shown; // what the field took
-        float expectedGain;
+        juce::String typed;
+        double target;       // taken, or NaN when refused
+        juce::String refusal;
     };
+    const auto refused = std::numeric_limits<double>::quiet_NaN();
     const Case cases[] = {
-        { "1000", "1000", ceiling },    // far above: limited before it becomes a float
-        { "-", "-", ceiling },          // reads as 0 LUFS
-        { "1.2.3", "1.2.3", ceiling },  // reads as 1.2
-        { "abc", "", -1.0f },           // nothing taken: empty, nothing changes
-        { "-1000", "-1000", 0.0f },     // silence
-        { "--5", "--5", ceiling },      // reads as 0
+        { lowered, lowered.getDoubleValue(), {} },
+        { lowered.replaceCharacter ('.', ','), lowered.getDoubleValue(), {} }, // a decimal comma
+        { lowered + " LUFS", lowered.getDoubleValue(), {} },
+        { "1000", refused, "1000.00 LUFS is above the ceiling: the loudest peak allows at most " + juce::String (matched, 2) + " LUFS" },
+        { "+5", refused, "5.00 LUFS is above the ceiling: the loudest peak allows at most " + juce::String (matched, 2) + " LUFS" },
+        { "-1000", refused, "-1000.00 LUFS is below the lowest level, " + juce::String (lowest, 2) + " LUFS" },
+        { "-", refused, notALevel ("-") },
+        { "1.2.3", refused, notALevel ("1.2.3") },
+        { "abc", refused, notALevel ("abc") },
+        { "--5", refused, notALevel ("--5") },
+        { "1e1", refused, notALevel ("1e1") },
+        { "-18,5,0", refused, notALevel ("-18,5,0") },
     };
     for (const auto& c : cases)
     {
-        p.session.masterGain = ceiling * 0.5f;
+        const auto before = ceiling * 0.5f;
+        p.session.masterGain = before;
+        m.e().infoOverlay.text.clear();
         m.pressReadOut (0);
         ASSERT_TRUE (m.e().lufsEditor.isVisible()) << c.typed;
         gui::typeText (m.e(), c.typed);
-        EXPECT_EQ (m.e().lufsEditor.getText(), c.shown);
+        EXPECT_EQ (m.e().lufsEditor.getText(), c.typed) << "the field takes what is typed";
         gui::pressKey (m.e(), juce::KeyPress (juce::KeyPress::returnKey));
         ASSERT_TRUE (gui::pumpUntil ([&m] { return ! m.e().lufsEditor.isVisible(); }, 2000)) << c.typed;
-        EXPECT_FLOAT_EQ (p.session.masterGain.load(), c.expectedGain < 0.0f ? ceiling * 0.5f : c.expectedGain) << c.typed;
+        if (std::isnan (c.target))
+        {
+            EXPECT_EQ (p.session.masterGain.load(), before) << c.typed;
+            EXPECT_EQ (m.e().infoOverlay.text, c.refusal) << c.typed;
+        }
+        else
+        {
+            EXPECT_FLOAT_EQ (p.session.masterGain.load(), LoudnessTarget::masterGainFor (c.target, matched, ceiling)) << c.typed;
+            EXPECT_TRUE (m.e().infoOverlay.text.isEmpty()) << c.typed << ": " << m.e().infoOverlay.text;
+        }
         EXPECT_LE (m.renderedPeak(), ceilingAmplitude * 1.0001f) << c.typed;
     }
 
-    // A paste longer than the field keeps its first eight allowed characters.
+    // A pasted level with its unit is taken whole.
     m.pressReadOut (0);
     juce::SystemClipboard::copyTextToClipboard ("-12.3456789 LUFS");
     gui::pressKey (m.e(), juce::KeyPress ('v', juce::ModifierKeys::commandModifier, 0));
-    EXPECT_EQ (m.e().lufsEditor.getText(), "-12.3456");
+    EXPECT_EQ (m.e().lufsEditor.getText(), "-12.3456789 LUFS");
     gui::pressKey (m.e(), juce::KeyPress (juce::KeyPress::returnKey));
     ASSERT_TRUE (gui::pumpUntil ([&m] { return ! m.e().lufsEditor.isVisible(); }, 2000));
-    EXPECT_FLOAT_EQ (p.session.masterGain.load(), LoudnessTarget::masterGainFor (-12.3456, m.matchedLufs(), ceiling));
+    EXPECT_FLOAT_EQ (p.session.masterGain.load(), LoudnessTarget::masterGainFor (-12.3456789, m.matchedLufs(), ceiling));
 }
 
 TEST (LoudnessControls, DraggingTheReadOutLowersItOneUnitPerTwentyPixelsAndNeverAboveTheMatch)

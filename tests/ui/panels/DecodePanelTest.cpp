@@ -62,15 +62,24 @@ TEST_F (DecodePanelTest, ADroppedExportShowsItsNameUntilCleared)
 
     drop ({ first.getFullPathName(), second.getFullPathName() });
     EXPECT_EQ (panel().resultText, "My Song (final mix).flac") << "only the first file counts";
+    EXPECT_EQ (panel().resultFileName, "A.wav");
 
-    drop ({ second.getFullPathName() });
-    EXPECT_EQ (panel().resultText, "My Song (final mix).flac") << "refused while a name shows";
+    // Another drop replaces what shows, always beside its own file's name.
+    const auto none = h.writeTrack ("C.wav", 0.2);
+    for (const auto& [file, name] : { std::pair { second, "Other.wav" }, std::pair { none, "No stored name found" },
+                                      std::pair { first, "My Song (final mix).flac" } })
+    {
+        drop ({ file.getFullPathName() });
+        EXPECT_EQ (panel().resultText, name);
+        EXPECT_EQ (panel().resultFileName, file.getFileName());
+    }
 
     // A click beside the "x" does nothing; on it, the panel is idle again.
     gui::click (panel(), panel().dropZone.getCentre());
     EXPECT_EQ (panel().resultText, "My Song (final mix).flac");
     gui::click (panel(), panel().clearArea.getCentre());
     EXPECT_TRUE (panel().resultText.isEmpty());
+    EXPECT_TRUE (panel().resultFileName.isEmpty());
 
     drop ({ second.getFullPathName() });
     EXPECT_EQ (panel().resultText, "Other.wav");
