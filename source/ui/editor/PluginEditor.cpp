@@ -7,6 +7,7 @@
 #include "ui/theme/ThemePalette.h"
 
 #include <optional>
+#include <utility>
 
 const juce::String QuillaneAudioProcessorEditor::laneSelectorInfo { "Track Selection: Selects which track is played." };
 const juce::String QuillaneAudioProcessorEditor::emptyLaneInfo {
@@ -96,7 +97,12 @@ void QuillaneAudioProcessorEditor::addButtons()
     for (auto* button : std::initializer_list<juce::Button*> { &titleButton, &addTrackButton, &matchButton,
                                                                 &playButton, &stopButton, &prevButton, &nextButton,
                                                                 &blindButton, &shuffleButton })
+    {
+        // The window keeps the keys: a clicked button with the focus took
+        // Return for itself (the menu opened again) and left Space unheard.
+        button->setWantsKeyboardFocus (false);
         addAndMakeVisible (button);
+    }
 }
 
 void QuillaneAudioProcessorEditor::addHiddenChildren()
@@ -531,6 +537,12 @@ void QuillaneAudioProcessorEditor::updateHoverInfo()
     {
         if (--refusalTicks > 0)
             return;
+        // Read or not, it stays until the pointer next moves over the window.
+        if (refusalTicks == 0 && ! std::exchange (pointerMoved, false))
+        {
+            refusalTicks = 1;
+            return;
+        }
         infoOverlay.text.clear();
         infoOverlay.repaint();
         hoverInfoText.clear();
@@ -618,6 +630,7 @@ void QuillaneAudioProcessorEditor::showMessage (const juce::String& text)
     infoOverlay.text = text;
     infoOverlay.repaint();
     refusalTicks = refusalHoldTicks;
+    pointerMoved = false;
 }
 
 bool QuillaneAudioProcessorEditor::isInterestedInFileDrag (const juce::StringArray& files)
@@ -647,6 +660,15 @@ void QuillaneAudioProcessorEditor::loadFilesIntoFreeRows (const juce::Array<juce
     for (size_t i = 0; i < spread.targetSlots.size(); ++i)
         toLoad.push_back (files.getReference ((int) i));
     audioProcessor.session.startLoading (spread.targetSlots, toLoad);
+
+    // More files than free rows: those left out are named, never dropped unseen.
+    const auto leftOut = files.size() - (int) spread.targetSlots.size();
+    if (leftOut > 0)
+    {
+        const auto first = DisplayText::escape (files.getReference ((int) spread.targetSlots.size()).getFileName());
+        showMessage ((leftOut == 1 ? first : first + " and " + juce::String (leftOut - 1) + " more")
+                     + ": not loaded, every row is taken (ten at most)");
+    }
 }
 
 void QuillaneAudioProcessorEditor::clearRow (int row)

@@ -192,6 +192,9 @@ public:
     int hoverTicks = 0;
     /** Ticks the last message (a refused file's reason ...) stays in the info line. */
     int refusalTicks = 0;
+    /** Set by any pointer movement over the window; a refusal's reason, once
+        its time is up, stays until it is. Message thread. */
+    bool pointerMoved = false;
     /** The processor's restores this editor has shown. */
     /** Restores started plus applied, as last followed. */
     int restoresShown = 0;
@@ -213,6 +216,8 @@ private:
         explicit ActivityWatch (QuillaneAudioProcessorEditor& e) : editor (e) {}
         void mouseEnter (const juce::MouseEvent&) override { editor.keepTimerRate (false); }
         void mouseDown (const juce::MouseEvent&) override { editor.keepTimerRate (false); }
+        // A reason held on the line goes once the pointer moves again.
+        void mouseMove (const juce::MouseEvent&) override { editor.pointerMoved = true; }
         QuillaneAudioProcessorEditor& editor;
     };
     ActivityWatch activityWatch { *this };

@@ -32,11 +32,16 @@ TEST (RefusedLoad, ADroppedFileThatFailsFlashesItsLaneAndTheLineSaysWhy)
     EXPECT_EQ (trackBoxColour (lane), qelFlashGrey);
     EXPECT_EQ (e.infoOverlay.text, "x.wav: holds no audio");
 
-    // Held for a few seconds, then gone; the lane back to its colour. The
-    // window's own timer may have ticked while the drop was delivered.
+    // Held for a few seconds, and after them until the pointer moves over
+    // the window again; then gone, the lane back to its colour. The window's
+    // own timer may have ticked while the drop was delivered.
     h.tick (QuillaneAudioProcessorEditor::refusalHoldTicks / 2);
     EXPECT_EQ (e.infoOverlay.text, "x.wav: holds no audio");
-    h.tick (QuillaneAudioProcessorEditor::refusalHoldTicks);
+    h.tick (QuillaneAudioProcessorEditor::refusalHoldTicks * 10);
+    EXPECT_EQ (e.infoOverlay.text, "x.wav: holds no audio") << "nobody moved: it may not have been read";
+    gui::mouseEvent (e, { 30, 30 }, {}, gui::nextEventTime());
+    gui::mouseEvent (e, { 40, 35 }, {}, gui::nextEventTime());
+    h.tick (2);
     EXPECT_TRUE (e.infoOverlay.text.isEmpty());
     for (int i = 0; i < 10; ++i)
         trackBoxColour (lane);
@@ -78,4 +83,23 @@ TEST (RefusedLoad, AFileWiderThanAnyMasterIsRefusedWithTheReasonAndTheWindowGoes
     h.dropFiles (lane, lane.getLocalBounds().getCentre(), { good.getFullPathName() });
     EXPECT_TRUE (h.processor.session.slots[0].loaded);
     EXPECT_EQ (h.processor.session.slots[0].fileName, "good.wav");
+}
+
+TEST (RefusedLoad, FilesBeyondTheTenthAreNamedNotDroppedUnseen)
+{
+    EditorHarness h;
+    auto& e = h.openEditor();
+    h.tick();
+    juce::StringArray paths;
+    for (int i = 0; i < 12; ++i)
+        paths.add (h.writeTrack ("take " + juce::String (i + 1) + ".wav", 0.2).getFullPathName());
+    h.dropFiles (*e.lanes[0], e.lanes[0]->getLocalBounds().getCentre(), paths);
+    EXPECT_EQ (h.processor.session.countLoadedSlots(), 10);
+    EXPECT_EQ (e.infoOverlay.text, "take 11.wav and 1 more: not loaded, every row is taken (ten at most)");
+
+    // One more on a full window: that one, by name.
+    h.tick (QuillaneAudioProcessorEditor::refusalHoldTicks + 1);
+    const auto late = h.writeTrack ("late.wav", 0.2);
+    h.dropFiles (e, { 5, 5 }, { late.getFullPathName() });
+    EXPECT_EQ (e.infoOverlay.text, "late.wav: not loaded, every row is taken (ten at most)");
 }
