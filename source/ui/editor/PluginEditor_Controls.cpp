@@ -103,6 +103,7 @@ void QuillaneAudioProcessorEditor::commitCountEditor()
     bool rowsAdded = false;
 
     std::vector<int> removedSlots;
+    const auto removedRowsFrom = lanes.size();
     for (auto row = (int) lanes.size() - 1; row >= *wanted; --row)
         if (rowShowsTrack (row))
             removedSlots.push_back (slotFor (row));
@@ -121,8 +122,17 @@ void QuillaneAudioProcessorEditor::commitCountEditor()
 
     if (trackRemoved)
     {
-        audioProcessor.session.stop();
-        audioProcessor.session.selectedSlot = audioProcessor.session.lowestLoadedSlot();
+        // What is heard goes on unless it went (the session fades it out).
+        auto& session = audioProcessor.session;
+        if (const auto selected = session.selectedSlot.load(); selected < 0 || ! session.slots[(size_t) selected].loaded)
+            session.selectedSlot = session.lowestLoadedSlot();
+        // Never in silence: which rows went, and the way back.
+        const auto count = (int) removedSlots.size();
+        const auto letter = [] (int row) { return juce::String::charToString ((juce::juce_wchar) ('A' + row)); };
+        const auto last = (int) removedRowsFrom - 1;
+        const auto rows = last == *wanted ? "row " + letter (last) : "rows " + letter (*wanted) + " to " + letter (last);
+        showMessage ("Removed " + rows + " with " + (count == 1 ? juce::String ("its track") : juce::String (count) + " tracks")
+                     + ": Ctrl+Z brings " + (count == 1 ? "it" : "them") + " back");
     }
 
     if (rowsAdded || trackRemoved)
