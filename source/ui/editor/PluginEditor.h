@@ -187,6 +187,8 @@ public:
     /** The value the target field opened with: Return on it unchanged keeps the exact level. */
     juce::String lufsTextWhenOpened;
     int statusHoldTicks = 0;
+    /** The analysis status the timer saw last, to notice a new refusal. */
+    int lastAnalysisStatus = Session::Idle;
     int heightBeforePanel = 0;
     juce::String hoverInfoText;
     int hoverTicks = 0;

@@ -184,7 +184,13 @@ void QuillaneAudioProcessorEditor::startMatchJob()
 
 void QuillaneAudioProcessorEditor::updateStatusOverlay()
 {
-    switch (audioProcessor.session.analysisStatus.load())
+    // "Need 2 files" with tracks loaded: the line says which cannot be measured, and why.
+    const auto status = audioProcessor.session.analysisStatus.load();
+    if (status == Session::NeedTwoFiles && std::exchange (lastAnalysisStatus, status) != status)
+        if (const auto why = StatusOverlay::whyUnmeasured (audioProcessor.session); why.isNotEmpty())
+            showMessage (why);
+    lastAnalysisStatus = status;
+    switch (status)
     {
         case Session::Running:
             statusOverlay.setVisible (true);

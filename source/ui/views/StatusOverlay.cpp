@@ -1,5 +1,6 @@
 #include "ui/views/StatusOverlay.h"
 
+#include "blind/RowMapping.h"
 #include "ui/theme/ThemeFont.h"
 #include "ui/theme/ThemePalette.h"
 
@@ -21,6 +22,29 @@ juce::String StatusOverlay::messageFor (int analysisStatus, double matchedLufs)
         default:
             return {};
     }
+}
+
+juce::String StatusOverlay::whyUnmeasured (const Session& session)
+{
+    // A loudness is the mean of 400 ms blocks: a shorter track has none.
+    constexpr double shortestMeasured = 0.4;
+    juce::StringArray reasons;
+    for (int row = 0; row < Session::numSlots; ++row)
+    {
+        const auto slot = RowMapping::slotForRow (session.blindOrder, row);
+        if (slot < 0 || slot >= Session::numSlots)
+            continue;
+        const auto& track = session.slots[(size_t) slot];
+        if (! track.loaded || track.lufs.load() > FileSlot::noValue)
+            continue;
+        const auto letter = juce::String::charToString ((juce::juce_wchar) ('A' + row));
+        const auto seconds = session.hostSampleRate > 0.0 ? track.buffer.getNumSamples() / session.hostSampleRate : 0.0;
+        reasons.add (seconds < shortestMeasured
+                         ? letter + " is too short (" + juce::String (seconds, 2) + " s, a measurement needs "
+                               + juce::String (shortestMeasured, 2) + " s)"
+                         : letter + " is silent");
+    }
+    return reasons.isEmpty() ? juce::String() : "Cannot be measured: " + reasons.joinIntoString ("; ");
 }
 
 void StatusOverlay::paintBox (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& message)

@@ -21,6 +21,12 @@ public:
     /** The text for an analysis status; empty for none. */
     static juce::String messageFor (int analysisStatus, double matchedLufs);
 
+    /** Why the loaded tracks a match could not measure have no loudness, by
+        the letter of their rows, for the info line ("Cannot be measured: B
+        is silent; C is too short (0.30 s, a measurement needs 0.40 s)");
+        empty when every loaded track has one. Message thread. */
+    static juce::String whyUnmeasured (const Session& session);
+
     /** The inverted box centred in area, with the message cut by an ellipsis
         when it does not fit: the box never grows. */
     static void paintBox (juce::Graphics&, juce::Rectangle<int> area, const juce::String& message);

@@ -103,3 +103,22 @@ TEST (RefusedLoad, FilesBeyondTheTenthAreNamedNotDroppedUnseen)
     h.dropFiles (e, { 5, 5 }, { late.getFullPathName() });
     EXPECT_EQ (e.infoOverlay.text, "late.wav: not loaded, every row is taken (ten at most)");
 }
+
+TEST (RefusedLoad, NeedTwoFilesSaysWhichTracksCannotBeMeasuredAndWhy)
+{
+    // Three loaded, one silent and one 0.3 s long: only one can be measured.
+    EditorHarness h;
+    h.processor.session.loadFileIntoSlot (0, h.writeTrack ("music.wav", 2.0));
+    const auto silent = h.temp.file ("silent.wav");
+    ASSERT_TRUE (fixtures::writeAudioFile (silent, juce::AudioBuffer<float> (2, 48000), EditorHarness::rate));
+    h.processor.session.loadFileIntoSlot (1, silent);
+    h.processor.session.loadFileIntoSlot (2, h.writeTrack ("short.wav", 0.3));
+    auto& e = h.openEditor();
+    h.tick();
+
+    ASSERT_FALSE (h.runMatchFromButton());
+    ASSERT_EQ (h.processor.session.analysisStatus.load(), Session::NeedTwoFiles);
+    h.tick();
+    EXPECT_EQ (e.infoOverlay.text,
+               "Cannot be measured: B is silent; C is too short (0.30 s, a measurement needs 0.40 s)");
+}

@@ -236,7 +236,7 @@ TEST (TrackControls, ReturnThenTheFocusLossAppliesTheCountOnce)
     EXPECT_EQ (e.lanes.size(), 6u);
 }
 
-TEST (TrackControls, FiveRowsToThreeClearsTheTracksBelowStopsAndLeavesNoMatchedGainHeard)
+TEST (TrackControls, FiveRowsToThreeClearsTheTracksBelowHearsTheRowLeftAndNoMatchedGain)
 {
     EditorHarness h;
     for (const auto slot : { 0, 3, 4 })
@@ -262,7 +262,8 @@ TEST (TrackControls, FiveRowsToThreeClearsTheTracksBelowStopsAndLeavesNoMatchedG
     EXPECT_FALSE (h.processor.session.slots[3].loaded);
     EXPECT_FALSE (h.processor.session.slots[4].loaded);
     EXPECT_TRUE (h.processor.session.slots[0].loaded);
-    EXPECT_FALSE (h.processor.session.playing.load());
+    // The heard row went: the row left is heard from the same moment.
+    EXPECT_TRUE (h.processor.session.playing.load());
     EXPECT_EQ (h.processor.session.selectedSlot.load(), 0);
     EXPECT_FALSE (h.processor.session.matchValid.load());
     // The match shown off, and none of its gains heard.
