@@ -367,8 +367,10 @@ void Session::render (juce::AudioBuffer<float>& buffer) noexcept
     {
         // Stopped: what was heard fades out from where it was, so a stop
         // never cuts the sound; the position shown is where the fade began.
+        // A play stopped before its first block already fades the sound
+        // heard out (keepForFadeOut): a fade of its own would double it.
         if (std::exchange (playedLastBlock, false))
-            stopFadeRemaining = fadeLength;
+            stopFadeRemaining = fadeOutRemaining > 0 && fadeOutOverStart ? 0 : fadeLength;
         if (stopFadeRemaining > 0)
         {
             tailPosition = renderSamples (buffer, tailPosition, target, current, outGain, loopBounds, commonEnd);

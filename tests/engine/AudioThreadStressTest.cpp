@@ -77,6 +77,9 @@ AudioThreadReport runAudioThread (Session& p, Shared& shared)
     juce::MidiBuffer midi;
     int seenRequest = 0;
     int blocksSinceRequest = 0;
+    // A match applied while playing glides from the level heard to its own
+    // over one fade: the ceiling holds once that glide is over.
+    juce::int64 samplesMatched = 0;
 
     AllocationGuard guard;
     for (int b = 0; ! shared.stop.load(); ++b)
@@ -105,7 +108,9 @@ AudioThreadReport runAudioThread (Session& p, Shared& shared)
                 else
                     peak = std::max (peak, std::abs (x));
             }
-        if (matchedBefore && matchedAfter)
+        const auto glideOver = samplesMatched >= p.fadeLength;
+        samplesMatched = matchedBefore && matchedAfter ? samplesMatched + n : 0;
+        if (matchedBefore && matchedAfter && glideOver)
         {
             ++report.matchedBlocks;
             if (peak > ceilingLevel * 1.0001f)

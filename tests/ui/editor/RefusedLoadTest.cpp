@@ -110,7 +110,9 @@ TEST (RefusedLoad, NeedTwoFilesSaysWhichTracksCannotBeMeasuredAndWhy)
     EditorHarness h;
     h.processor.session.loadFileIntoSlot (0, h.writeTrack ("music.wav", 2.0));
     const auto silent = h.temp.file ("silent.wav");
-    ASSERT_TRUE (fixtures::writeAudioFile (silent, juce::AudioBuffer<float> (2, 48000), EditorHarness::rate));
+    juce::AudioBuffer<float> silence (2, 48000);
+    silence.clear();
+    ASSERT_TRUE (fixtures::writeAudioFile (silent, silence, EditorHarness::rate));
     h.processor.session.loadFileIntoSlot (1, silent);
     h.processor.session.loadFileIntoSlot (2, h.writeTrack ("short.wav", 0.3));
     auto& e = h.openEditor();
