@@ -42,12 +42,14 @@ RatingsPanel::RatingsPanel (QuillaneAudioProcessor& processor) : Panel ("Ratings
         line->value.setJustification (juce::Justification::centred);
         line->value.setInputRestrictions (3, "0123456789");
         line->value.onReturnKey = [this, row] { commitValue (row); };
-        line->value.onFocusLost = [this, row] { commitValue (row); };
+        line->value.onLeave = [this, row] { commitValue (row); };
         line->note.setInputRestrictions (RatingSheet::maxNoteLength);
         line->note.setTextToShowWhenEmpty ("Note", juce::Colours::grey);
-        line->note.onTextChange = [this, row] {
+        const auto storeNote = [this, row] {
             audioProcessor.session.ratings.setNote (slotOfRow (row), lines[(size_t) row]->note.getText());
         };
+        line->note.onTextChange = storeNote;
+        line->note.onLeave = storeNote;
 
         for (auto* c : std::initializer_list<juce::Component*> { &line->letter, &line->slider, &line->value, &line->note })
             addChildComponent (c);

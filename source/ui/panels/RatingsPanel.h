@@ -1,6 +1,7 @@
 #pragma once
 
 #include "plugin/PluginProcessor.h"
+#include "ui/panels/LeaveReportingField.h"
 #include "ui/panels/Panel.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -22,8 +23,8 @@ public:
     {
         SimpleButton letter { "" };
         juce::Slider slider { juce::Slider::LinearHorizontal, juce::Slider::NoTextBox };
-        juce::TextEditor value;
-        juce::TextEditor note;
+        LeaveReportingField value;
+        LeaveReportingField note;
         bool shown = false;
     };
 

@@ -120,16 +120,26 @@ TEST (Ratings, GradedWhileSwitchingFollowTheirTracksThroughAShuffleAndRevealWrit
     // C: a click near the slider's start, and a note.
     auto& c = *panel.lines[2];
     gui::drag (c.slider, { { c.slider.getWidth() / 10, y } });
+    EXPECT_LT (c.slider.getValue(), 20.0);
+    // Then 12 typed and left by a click on the note, without Return.
+    gui::clickCentre (c.value);
+    gui::pressKey (e, juce::KeyPress ('a', juce::ModifierKeys::commandModifier, 'a'));
+    gui::typeText (e, "12");
     gui::clickCentre (c.note);
+    panel.refresh();
+    EXPECT_EQ (c.value.getText(), "12");
     gui::typeText (e, "thin top");
     gui::clickCentre (panel.lines[0]->letter); // selects A, and the note field lets go
+    // The panel's timer may refresh before the field's queued reports arrive:
+    // what was typed must already be stored then, not put back to empty.
+    panel.refresh();
     gui::drainMessages();
     EXPECT_EQ (session.selectedSlot.load(), e.slotFor (0));
     const auto notedSlot = e.slotFor (2);
     EXPECT_EQ (session.ratings.entry (notedSlot).note, "thin top");
     const auto gradeC = session.ratings.entry (e.slotFor (2)).score;
     ASSERT_TRUE (gradeC.has_value());
-    EXPECT_LT (*gradeC, 20);
+    EXPECT_EQ (*gradeC, 12);
     gui::clickCentre (panel.playButton);
     EXPECT_FALSE (session.playing.load());
     expectNoNameShows (e);
