@@ -127,6 +127,13 @@ struct EditorHarness
 
     LaneComponent& lane (int row) { return *editor->lanes[(size_t) row]; }
 
+    /** Clicks the add-row button until the window has that many rows. */
+    void addRowsUntil (size_t rows)
+    {
+        while (editor->lanes.size() < rows && editor->addTrackButton.isVisible())
+            gui::clickCentre (editor->addTrackButton);
+    }
+
     /** The slot's file name as the lane of a row shows it after a tick. */
     juce::String nameInRow (int row)
     {
@@ -137,4 +144,23 @@ struct EditorHarness
     fixtures::TempFolder temp;
     QuillaneAudioProcessor processor;
     std::unique_ptr<QuillaneAudioProcessorEditor> editor;
+};
+
+/** The editor inside a window of its own, as the Standalone shows it: the
+    window takes the editor's size and follows it. */
+struct WindowAroundEditor
+{
+    WindowAroundEditor (juce::Component& editor, juce::Point<int> topLeft)
+    {
+        window.setUsingNativeTitleBar (true);
+        window.setContentNonOwned (&editor, true);
+        window.setTopLeftPosition (topLeft);
+        EXPECT_TRUE (gui::showAndWaitUntilMapped (window, [this] {
+            window.addToDesktop();
+            window.setVisible (true);
+        })) << "the window was never mapped";
+    }
+    ~WindowAroundEditor() { window.clearContentComponent(); }
+
+    juce::DocumentWindow window { "Quillane", juce::Colours::black, 0, false };
 };

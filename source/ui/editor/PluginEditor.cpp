@@ -154,6 +154,18 @@ void QuillaneAudioProcessorEditor::setInfoTexts()
 //==============================================================================
 void QuillaneAudioProcessorEditor::resized()
 {
+    // A window manager or host that forces a smaller size would leave rows
+    // out of reach; the way back goes through the queue, after the caller's
+    // own layout is done.
+    if (! ownSize.isEmpty() && ! ownSizeRestorePending
+        && (getWidth() != ownSize.getWidth() || getHeight() < ownSize.getHeight()))
+    {
+        ownSizeRestorePending = true;
+        juce::MessageManager::callAsync ([editor = juce::Component::SafePointer<QuillaneAudioProcessorEditor> (this)] {
+            if (editor != nullptr)
+                editor->restoreOwnSize();
+        });
+    }
     const auto layout = EditorLayout::compute (getWidth(), getHeight(), (int) lanes.size());
 
     titleButton.fontHeight = layout.titleFontHeight;

@@ -209,6 +209,11 @@ public:
     juce::Range<int> shownLoopX;
     /** The loudness read-out as last asked to be painted; empty while unmatched. */
     juce::String shownReadOut;
+    /** The size the editor last gave itself; empty before the first. A taller
+        window (a host's, an earlier panel's) is kept, anything else is put
+        back. Message thread. */
+    juce::Rectangle<int> ownSize;
+    bool ownSizeRestorePending = false;
 
 private:
     /** Back to the full timer rate at once when the pointer comes in or a
@@ -248,6 +253,16 @@ private:
     /** The editor's size for its lanes at the zoom in effect; shrinkAllowed
         false keeps a taller height (a panel may have grown it). */
     void resizeForLanes (bool shrinkAllowed);
+    /** Every size the editor gives itself goes through here: it is kept as
+        the size to return to when a window manager or host forces another,
+        and a Standalone window that grew is moved back onto its screen. */
+    void setOwnSize (int width, int height);
+    /** Back to the editor's own size after something else changed it: at a
+        smaller size rows and buttons would be cut off out of reach. */
+    void restoreOwnSize();
+    /** Moves the Standalone's window inside its screen's usable area; a
+        host's window is the host's to place. */
+    void keepWindowOnScreen();
     /** The chosen zoom, or less where the editor would not fit the screen. */
     float zoomInEffect (int numLanes) const;
     /** The usable area of the screen the editor is on, less a host's window

@@ -1,5 +1,6 @@
 // The track and loudness controls: adding and removing rows, the track count
-// field, the match button, the target loudness field and the status box.
+// field, the match button, the target loudness field and the status box; and
+// the editor's own size, which it keeps and keeps on the screen.
 #include "ui/editor/PluginEditor.h"
 
 #include "ui/editor/EditorLayout.h"
@@ -20,8 +21,44 @@ void QuillaneAudioProcessorEditor::resizeForLanes (bool shrinkAllowed)
     const auto zoom = zoomInEffect (numLanes);
     const auto width = EditorLayout::widthFor (zoom);
     const auto height = EditorLayout::heightFor (numLanes, zoom);
-    setSize (width, shrinkAllowed ? height : std::max (height, getHeight()));
+    setOwnSize (width, shrinkAllowed ? height : std::max (height, getHeight()));
     resized();
+}
+
+void QuillaneAudioProcessorEditor::setOwnSize (int width, int height)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    ownSize = { width, height };
+    setSize (width, height);
+    keepWindowOnScreen();
+}
+
+void QuillaneAudioProcessorEditor::restoreOwnSize()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    ownSizeRestorePending = false;
+    if (ownSize.isEmpty() || (getWidth() == ownSize.getWidth() && getHeight() >= ownSize.getHeight()))
+        return;
+    setSize (ownSize.getWidth(), ownSize.getHeight());
+    keepWindowOnScreen();
+}
+
+void QuillaneAudioProcessorEditor::keepWindowOnScreen()
+{
+    auto* window = dynamic_cast<juce::ResizableWindow*> (getTopLevelComponent());
+    auto* peer = window != nullptr ? window->getPeer() : nullptr;
+    if (peer == nullptr)
+        return;
+    const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (window->getScreenBounds());
+    if (display == nullptr)
+        return;
+    // The title bar and borders the system draws lie outside the bounds.
+    const auto reported = peer->getFrameSizeIfPresent();
+    const auto frame = reported ? *reported : juce::BorderSize<int>();
+    const auto outer = frame.addedTo (window->getBounds());
+    const auto placed = outer.constrainedWithin (display->userArea);
+    if (placed != outer)
+        window->setTopLeftPosition (frame.subtractedFrom (placed).getPosition());
 }
 
 float QuillaneAudioProcessorEditor::zoomInEffect (int numLanes) const

@@ -24,7 +24,7 @@ void QuillaneAudioProcessorEditor::wirePanels()
         // The strip the running export keeps needs no extra height.
         if (exportPanel.isExporting() && heightBeforePanel > 0)
         {
-            setSize (getWidth(), heightBeforePanel);
+            setOwnSize (getWidth(), heightBeforePanel);
             heightBeforePanel = 0;
         }
         resized();
@@ -60,7 +60,7 @@ void QuillaneAudioProcessorEditor::closePanel (Panel& panel)
     if ((&panel == &exportPanel || &panel == &abxPanel || &panel == &ratingsPanel || &panel == &revealPanel)
         && heightBeforePanel > 0)
     {
-        setSize (getWidth(), heightBeforePanel);
+        setOwnSize (getWidth(), heightBeforePanel);
         heightBeforePanel = 0;
     }
     // A closed notice counts as seen, also in the preferences.
@@ -86,7 +86,7 @@ void QuillaneAudioProcessorEditor::openExportPanel()
 
     // The panel needs more room than two rows give.
     heightBeforePanel = getHeight();
-    setSize (getWidth(), std::max (getHeight(), juce::roundToInt ((float) minPanelHeight * zoomInEffect ((int) lanes.size()))));
+    setOwnSize (getWidth(), std::max (getHeight(), juce::roundToInt ((float) minPanelHeight * zoomInEffect ((int) lanes.size()))));
     openPanel (exportPanel);
 }
 
@@ -105,7 +105,7 @@ void QuillaneAudioProcessorEditor::openAbxPanel()
     }
     if (heightBeforePanel == 0)
         heightBeforePanel = getHeight();
-    setSize (getWidth(), std::max (getHeight(), minPanelHeight));
+    setOwnSize (getWidth(), std::max (getHeight(), minPanelHeight));
     openPanel (abxPanel);
     abxPanel.refresh();
 }
@@ -139,7 +139,7 @@ void QuillaneAudioProcessorEditor::openPanelGrowing (Panel& panel, int heightNee
 {
     if (heightBeforePanel == 0)
         heightBeforePanel = getHeight();
-    setSize (getWidth(), std::max (getHeight(), heightNeeded));
+    setOwnSize (getWidth(), std::max (getHeight(), heightNeeded));
     openPanel (panel);
 }
 
@@ -186,7 +186,7 @@ void QuillaneAudioProcessorEditor::followListeningTest()
             const auto lines = ratingsPanel.lineCount();
             ratingsPanel.refresh();
             if (ratingsPanel.lineCount() != lines && getHeight() < ratingsPanel.heightNeeded())
-                setSize (getWidth(), ratingsPanel.heightNeeded());
+                setOwnSize (getWidth(), ratingsPanel.heightNeeded());
         }
     }
 

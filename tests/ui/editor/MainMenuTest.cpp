@@ -237,6 +237,33 @@ TEST_F (MainMenu, TogglesThroughThePopupSaveTheirPreferences)
     EXPECT_TRUE (next.session.playFromStart);
 }
 
+// Grown near the screen's corner, the Standalone's window moves back onto the
+// screen whole, taking the menu, Match and Blind with it.
+TEST_F (MainMenu, ALargerWindowSizeNearTheScreensCornerKeepsTheWholeWindowOnTheScreen)
+{
+    auto& e = h.openEditor();
+    const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    ASSERT_NE (display, nullptr);
+    const auto area = display->userArea;
+    ASSERT_GT (area.getWidth(), EditorLayout::widthFor (2.0f)) << "the display is too small for this test";
+    WindowAroundEditor w (e, { area.getRight() - e.getWidth() - 20, area.getBottom() - e.getHeight() - 20 });
+    ASSERT_TRUE (area.contains (w.window.getScreenBounds()));
+
+    chooseWithKeys (e, windowSizeSteps, 4);
+    EXPECT_FLOAT_EQ (h.processor.zoom, 2.0f);
+    EXPECT_EQ (e.getWidth(), EditorLayout::widthFor (2.0f));
+    EXPECT_EQ (w.window.getScreenBounds(), e.getScreenBounds()) << "the window follows the editor";
+    EXPECT_TRUE (area.contains (w.window.getScreenBounds())) << w.window.getScreenBounds().toString();
+    for (auto* c : std::initializer_list<juce::Component*> { &e.titleButton, &e.matchButton, &e.blindButton })
+        EXPECT_TRUE (area.contains (c->getScreenBounds())) << c->getScreenBounds().toString();
+
+    // Back to 100%: the window shrinks where it now is.
+    const auto grownAt = w.window.getScreenPosition();
+    chooseWithKeys (e, windowSizeSteps, 1);
+    EXPECT_EQ (e.getWidth(), EditorLayout::widthFor (1.0f));
+    EXPECT_EQ (w.window.getScreenPosition(), grownAt);
+}
+
 TEST_F (MainMenu, ResetWithTenTracksLeavesTwoEmptyRows)
 {
     for (int i = 0; i < 10; ++i)

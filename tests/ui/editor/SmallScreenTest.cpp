@@ -22,8 +22,7 @@ TEST (SmallScreen, TenRowsAtTwoHundredPercentStayOnTheScreenWithEveryRowAndPanel
     h.loadTrack (0);
     auto& e = h.openEditor ({ 0, 0 });
     h.tick();
-    while (e.lanes.size() < 10)
-        gui::clickCentre (e.addTrackButton);
+    h.addRowsUntil (10);
     h.tick();
 
     const auto area = usableAreaAround (e);
@@ -84,4 +83,37 @@ TEST (SmallScreen, PanelsAndTheStatusBoxZoomWithTheWindow)
         const auto box = e.getLocalArea (&e.statusOverlay, juce::Rectangle<int> (StatusOverlay::boxWidth, StatusOverlay::boxHeight));
         EXPECT_NEAR ((float) box.getHeight() / title, 48.0f / (41.5f * 0.5f), 0.1f) << "zoom " << zoom;
     }
+}
+
+// A window manager may force a size the window never asked for (tiling, a
+// resize that ignores the fixed-size hint): the window goes back to a size
+// that shows every row, and rows still take clicks.
+TEST (SmallScreen, AWindowManagersSmallerSizeIsUndoneAndEveryRowStaysInReach)
+{
+    EditorHarness h;
+    h.loadTrack (0);
+    auto& e = h.openEditor();
+    h.addRowsUntil (10);
+    h.loadTrack (9);
+    h.tick();
+    const auto ownSize = juce::Point<int> (e.getWidth(), e.getHeight());
+    ASSERT_GT (ownSize.getY(), 337);
+    WindowAroundEditor w (e, { 20, 20 });
+
+    // As a window manager's resize arrives: through the window's peer.
+    auto& peer = *w.window.getPeer();
+    peer.setBounds (peer.getBounds().withSize (800, 337), false);
+    ASSERT_TRUE (gui::pumpUntil ([&] { return juce::Point<int> (e.getWidth(), e.getHeight()) == ownSize; }, 5000))
+        << "the editor stayed " << e.getBounds().toString();
+    EXPECT_EQ (w.window.getScreenBounds(), e.getScreenBounds()) << "the window follows the editor";
+    for (const auto& lane : e.lanes)
+        EXPECT_TRUE (e.getLocalBounds().contains (lane->getBoundsInParent())) << lane->getBoundsInParent().toString();
+
+    gui::click (*e.lanes[9], { e.lanes[9]->selectorWidth / 2, e.lanes[9]->getHeight() / 2 });
+    EXPECT_EQ (h.processor.session.selectedSlot.load(), 9);
+
+    // A taller window, as a host may give, is kept: the rows fit in it.
+    peer.setBounds (peer.getBounds().withHeight (ownSize.getY() + 60), false);
+    gui::drainMessages();
+    EXPECT_EQ (e.getHeight(), ownSize.getY() + 60);
 }

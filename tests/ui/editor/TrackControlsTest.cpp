@@ -64,8 +64,7 @@ TEST (TrackControls, AddTrackGrowsTheWindowUpToTenRowsAndDropsTheMatch)
     EXPECT_EQ (h.processor.session.trackGains[0].load(), 1.0f);
     EXPECT_EQ (h.processor.session.trackGains[2].load(), 0.0f);
 
-    while (e.lanes.size() < 10)
-        gui::clickCentre (e.addTrackButton);
+    h.addRowsUntil (10);
     EXPECT_EQ (e.getHeight(), 549);
     EXPECT_FALSE (e.addTrackButton.isVisible());
     EXPECT_EQ (e.addTrackButton.flashTicks, 0);
@@ -152,8 +151,7 @@ TEST (TrackControls, AtTenRowsTheCountFieldStaysAndTakesRowsAway)
     EditorHarness h;
     h.loadTrack (0);
     auto& e = h.openEditor();
-    while (e.lanes.size() < 10)
-        gui::clickCentre (e.addTrackButton);
+    h.addRowsUntil (10);
     ASSERT_FALSE (e.addTrackButton.isVisible());
     EXPECT_TRUE (e.getLocalBounds().contains (e.countFieldBounds));
 
