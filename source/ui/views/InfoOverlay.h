@@ -2,8 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-/** The hover help text, drawn at the bottom left of its area. Passive: the
-    editor sets the text and never lets it take a click. */
+/** The hover help text, drawn at the bottom left of its area, upward from
+    its last line. Passive: the editor sets the text and never lets it take a
+    click. */
 class InfoOverlay : public juce::Component
 {
 public:
@@ -11,6 +12,11 @@ public:
     ~InfoOverlay() override;
 
     void paint (juce::Graphics&) override;
+
+    /** The lines the text is drawn in at the current size: wrapped between
+        words, and inside a name too long for a line, so all of it shows. */
+    juce::StringArray linesShown() const;
+    static constexpr int maxLines = 4;
 
     juce::String text;
     float fontHeight = 16.0f;

@@ -82,3 +82,25 @@ TEST (InfoOverlay, ALongTextWrapsUpwardToFourLinesAtMost)
     EXPECT_GT (bounds.getHeight(), 3 * 18);
     EXPECT_LE (bounds.getHeight(), 4 * 18 + 6) << "four lines at most";
 }
+
+// A refused file's name longer than a line shows whole, its end included,
+// on the lines above the last: nothing of it is cut off with dots.
+TEST (InfoOverlay, ANameLongerThanTheLineWrapsAndShowsItsEnd)
+{
+    InfoOverlay overlay;
+    overlay.setBounds (0, 0, 715, 122);
+    overlay.fontHeight = 18.0f;
+    juce::String name;
+    while (name.length() < 187)
+        name << "Final_Master_Take";
+    name = name.substring (0, 187) + "_v2.wav";
+    overlay.text = name + ": holds no audio";
+
+    const auto lines = overlay.linesShown();
+    ASSERT_GT (lines.size(), 1);
+    EXPECT_FALSE (lines.joinIntoString ("").contains ("..."));
+    EXPECT_TRUE (lines.joinIntoString ("").replace (" ", "").contains (name));
+    const auto bounds = inkBounds (gui::paintOnce (overlay));
+    EXPECT_GT (bounds.getHeight(), 18 * (lines.size() - 1)) << "drawn on as many lines";
+    EXPECT_GT (bounds.getBottom(), 122 - 8);
+}
