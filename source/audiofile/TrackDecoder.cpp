@@ -242,7 +242,14 @@ OpenedReader openCheckedReader (juce::AudioFormatManager& formatManager, const j
     whyNot = cannotDecode;
     if (! TrackDecoder::isRegularFile (file))
     {
-        whyNot = file.exists() ? notARegularFile : cannotDecode;
+        whyNot = file.exists() ? notARegularFile : juce::String ("no such file");
+        return {};
+    }
+    // Said as it is: nothing in it is a copy or an export that failed, not a
+    // file of the wrong kind.
+    if (file.getSize() == 0)
+    {
+        whyNot = "is empty (0 bytes)";
         return {};
     }
 

@@ -181,7 +181,11 @@ TEST (TrackFiles, SampleFormatsJuceCannotReadAreRefusedByName)
     EXPECT_FALSE (decoder.decode (int64).has_value());
     EXPECT_EQ (decoder.whyNot, "holds 64-bit integer samples, which cannot be decoded");
     EXPECT_FALSE (decoder.decode (temp.file ("missing.wav")).has_value());
-    EXPECT_EQ (decoder.whyNot, "cannot be decoded as audio");
+    EXPECT_EQ (decoder.whyNot, "no such file");
+    const auto empty = temp.file ("empty.wav");
+    ASSERT_TRUE (empty.replaceWithText (""));
+    EXPECT_FALSE (decoder.decode (empty).has_value());
+    EXPECT_EQ (decoder.whyNot, "is empty (0 bytes)");
 }
 
 TEST (TrackFiles, LameMp3DecodesToItsSourcesLengthAndAlignment)

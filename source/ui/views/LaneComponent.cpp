@@ -118,7 +118,7 @@ void LaneComponent::paintLoading (juce::Graphics& g, const LaneLayout& l)
 
 void LaneComponent::flashRefusal()
 {
-    refusalFlashTicks = selectorFlashPaints;
+    refusalFlashTicks = refusalFlashPaints;
     repaint();
 }
 

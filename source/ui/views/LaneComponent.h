@@ -85,6 +85,9 @@ public:
     int flashTicks = 0;
     /** Paints still to come that show the track box grey: a file was refused. */
     int refusalFlashTicks = 0;
+    /** About a second at the editor's paint rate: long enough to see which
+        row refused, where a selection's flash is a blink. */
+    static constexpr int refusalFlashPaints = 30;
     void flashRefusal();
     int selectorWidth = 0;
     int boxSize = 0;

@@ -31,6 +31,10 @@ TEST (RefusedLoad, ADroppedFileThatFailsFlashesItsLaneAndTheLineSaysWhy)
     EXPECT_FALSE (h.processor.session.slots[1].loaded);
     EXPECT_EQ (trackBoxColour (lane), qelFlashGrey);
     EXPECT_EQ (e.infoOverlay.text, "x.wav: holds no audio");
+    // Still grey half a second of paints later, at the window's timer rate.
+    for (int i = 0; i < 500 / QuillaneAudioProcessorEditor::timerPeriodMs; ++i)
+        trackBoxColour (lane);
+    EXPECT_EQ (trackBoxColour (lane), qelFlashGrey);
 
     // Held for a few seconds, and after them until the pointer moves over
     // the window again; then gone, the lane back to its colour. The window's
@@ -43,7 +47,7 @@ TEST (RefusedLoad, ADroppedFileThatFailsFlashesItsLaneAndTheLineSaysWhy)
     gui::mouseEvent (e, { 40, 35 }, {}, gui::nextEventTime());
     h.tick (2);
     EXPECT_TRUE (e.infoOverlay.text.isEmpty());
-    for (int i = 0; i < 10; ++i)
+    for (int i = 0; i < LaneComponent::refusalFlashPaints; ++i)
         trackBoxColour (lane);
     EXPECT_EQ (trackBoxColour (lane), before);
 }
