@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
 # Checks the LV2 bundle with lilv's tools, as a host would see it: the URI
 # resolves to a stereo instrument with a MIDI input and no audio input, and
-# lv2_validate finds nothing wrong beyond what JUCE's manifest generator
-# always writes (listed below with the reason each is harmless).
+# lv2_validate finds nothing wrong.
 #   usage: lv2_bundle_check.sh BUNDLE URI
 set -euo pipefail
 bundle="$1"
@@ -30,25 +29,11 @@ grep -qE 'midi(:|#)MidiEvent' "$work/$(basename "$bundle")/dsp.ttl" || fail "no 
 mbox="$(grep -ho 'foaf:mbox <[^>]*>' "$work/$(basename "$bundle")"/*.ttl | sort -u)"
 [ -z "$mbox" ] || grep -qxE 'foaf:mbox <mailto:[^@ ]+@[^> ]+>' <<<"$mbox" || fail "maintainer address is not a mailto: $mbox"
 
-# Known complaints about what JUCE's generator writes, as "message|predicate":
-#  - doap:maintainer and doap:release on the plug-in: LV2's own schema makes
-#    every lv2:Plugin a doap:Project; the validator does not follow subclasses.
-#  - the UI lists ui:noUserResize as extension data and options:interface as a
-#    feature: JUCE's fixed UI description; hosts ignore what they do not know.
-#  - the state property "Program": JUCE's default program index in the preset.
-allowed='Subject not in domain <http://usefulinc.com/ns/doap#Project>|http://usefulinc.com/ns/doap#maintainer
-Subject not in domain <http://usefulinc.com/ns/doap#Project>|http://usefulinc.com/ns/doap#release
-Object not in range <http://lv2plug.in/ns/lv2core#ExtensionData>|http://lv2plug.in/ns/lv2core#extensionData
-Object not in range <http://lv2plug.in/ns/lv2core#Feature>|http://lv2plug.in/ns/lv2core#optionalFeature
-Use of undefined property|'"$uri"':Program
-Property <'"$uri"':Program> has no label|'"$uri"':Program'
-report="$(lv2_validate "$work/$(basename "$bundle")"/*.ttl 2>&1 || true)"
-# Each error is a line "error: MESSAGE" followed by subject, predicate, object.
-found="$(awk '/^error: / { msg = substr($0, 8); getline; if ($0 ~ /^[[:space:]]*$/) getline; getline; gsub(/^[[:space:]]+/, ""); print msg "|" $0 }' <<<"$report" | sort -u)"
-unexpected="$(comm -23 <(echo "$found" | sed '/^$/d') <(echo "$allowed" | sort -u))"
-if [ -n "$unexpected" ]; then
+# No error at all: the build corrects what JUCE's generator writes wrong
+# (cmake/Lv2Turtle.cmake).
+if ! report="$(lv2_validate "$work/$(basename "$bundle")"/*.ttl 2>&1)"; then
   echo "$report"
-  fail "lv2_validate reports: $unexpected"
+  fail "lv2_validate reports $(grep -c '^error: ' <<<"$report" || true) errors"
 fi
-echo "lv2_validate: $(grep -c '^error: ' <<<"$report" || true) known JUCE generator complaints, nothing else"
+echo "lv2_validate: $(tail -1 <<<"$report")"
 echo "PASS: LV2 bundle $uri"
