@@ -752,13 +752,32 @@ bool QuillaneAudioProcessorEditor::keyPressed (const juce::KeyPress& key, juce::
     if (key == juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0))
         return undoLastRemoval();
 
-    if (key.getKeyCode() != juce::KeyPress::spaceKey || key.getModifiers().isAnyModifierKeyDown())
+    if (key.getModifiers().isAnyModifierKeyDown())
         return false;
-    // A panel covers the transport: what is typed belongs to the panel. The
-    // listener plays while grading.
+    // A panel covers the transport and the rows: what is typed belongs to the
+    // panel. The listener plays and switches while grading; a text field that
+    // has the focus takes its keys before they come here.
     if (isCoveredByPanel (false))
         return false;
 
+    // For listening with eyes shut: 1 to 9 and 0 are rows A to J, letters
+    // only, as the rows show them in blind mode too.
+    const auto code = key.getKeyCode();
+    if (code >= '0' && code <= '9')
+    {
+        const auto row = code == '0' ? 9 : code - '1';
+        if (row < (int) lanes.size())
+            selectRow (row);
+        return true;
+    }
+    if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey)
+    {
+        cycleSelection (code == juce::KeyPress::upKey ? -1 : 1);
+        return true;
+    }
+
+    if (code != juce::KeyPress::spaceKey)
+        return false;
     if (audioProcessor.session.playing.load())
         audioProcessor.session.stop();
     else

@@ -228,7 +228,7 @@ TEST (BlindMode, SpaceAloneTogglesPlayAndStop)
         juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::altModifier, ' '),
         juce::KeyPress (juce::KeyPress::spaceKey, juce::ModifierKeys::ctrlModifier, ' '),
         juce::KeyPress ('a', juce::ModifierKeys(), 'a'),
-        juce::KeyPress ('1', juce::ModifierKeys(), '1'),
+        juce::KeyPress ('q', juce::ModifierKeys(), 'q'),
         juce::KeyPress (juce::KeyPress::rightKey),
         juce::KeyPress (juce::KeyPress::returnKey),
     };
