@@ -103,6 +103,7 @@ void Session::prepare (double sampleRate)
         stopFadeRemaining = 0;
         fadeOutRemaining = 0;
         fadeOutAudio.setSize (2, fadeLength);
+        monitor.prepare (sampleRate, fadeLength);
     }
     preparedRate = sampleRate;
     ++preparedRateVersion;
@@ -346,6 +347,12 @@ void Session::render (juce::AudioBuffer<float>& buffer) noexcept
     if (! lock.isLocked())
         return;
 
+    renderTracks (buffer);
+    monitor.process (buffer, (MonitorMix::Mode) monitorMode.load(), monitorSplits.load());
+}
+
+void Session::renderTracks (juce::AudioBuffer<float>& buffer) noexcept
+{
     const auto n = buffer.getNumSamples();
     // Until the tracks are at the prepared rate they would play at the wrong speed.
     if (buffer.getNumChannels() == 0 || n == 0 || ! isAtPreparedRate())
@@ -1244,4 +1251,37 @@ void Session::reset()
     ratings.clear();
     shownRows = 0;
     undoRecord.reset();
+}
+
+//==============================================================================
+void Session::setMonitorMode (MonitorMix::Mode mode)
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    monitorMode = (int) mode;
+    monitorModesMarked |= 1u << (int) mode;
+}
+
+bool Session::setMonitorSplits (float lowHz, float highHz)
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    if (! MonitorMode::areValidSplits (lowHz, highHz))
+        return false;
+    monitorSplits = MonitorMode::Splits { lowHz, highHz };
+    return true;
+}
+
+void Session::markMonitorModes()
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    monitorModesMarked = 1u << monitorMode.load();
+}
+
+std::vector<MonitorMix::Mode> Session::monitorModesSinceMark() const
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    std::vector<MonitorMix::Mode> modes;
+    for (int m = 0; m < MonitorMode::numModes; ++m)
+        if ((monitorModesMarked >> m) & 1u)
+            modes.push_back ((MonitorMix::Mode) m);
+    return modes;
 }

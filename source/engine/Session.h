@@ -7,6 +7,7 @@
 #include "engine/BackgroundLoader.h"
 #include "engine/FileSlot.h"
 #include "engine/LoopRegion.h"
+#include "engine/MonitorMix.h"
 #include "listening/RatingSheet.h"
 #include "base/ThreadContract.h"
 
@@ -105,6 +106,21 @@ public:
     /** Where Play starts now: the cue, 0 or where playback stopped, moved to
         the loop's start when it lies outside the loop. Control thread. */
     juce::int64 playStartPosition() const;
+
+    //==============================================================================
+    // Monitoring: what the listener hears of the output, every row alike,
+    // after the gains. Control thread. A change crossfades over a switch's
+    // length; the loudness read-outs stay those of the stereo tracks.
+    void setMonitorMode (MonitorMix::Mode mode);
+    MonitorMix::Mode getMonitorMode() const noexcept { return (MonitorMix::Mode) monitorMode.load(); }
+    /** False, changing nothing, for splits MonitorMode::areValidSplits refuses. */
+    bool setMonitorSplits (float lowHz, float highHz);
+    /** Starts counting the modes chosen afresh, from the one in force: a
+        listening test calls it as it begins, and its results file names
+        every mode heard since. Control thread. */
+    void markMonitorModes();
+    /** The modes chosen since the mark, in MonitorMix's order. Control thread. */
+    std::vector<MonitorMix::Mode> monitorModesSinceMark() const;
 
     //==============================================================================
     // Loading. Control thread.
@@ -276,6 +292,14 @@ public:
         arriving after the session is gone does nothing. The session is set
         and cleared on the control thread, where the messages run. */
     std::shared_ptr<std::atomic<Session*>> alive = std::make_shared<std::atomic<Session*>> (this);
+
+    /** The monitoring mode (a MonitorMix::Mode) and the crossover's split
+        points, one atomic pair so a block never hears one old end with one
+        new: written by the control thread, read by the audio thread once per
+        block and by the editor. */
+    std::atomic<int> monitorMode { (int) MonitorMix::Mode::stereo };
+    std::atomic<MonitorMix::Splits> monitorSplits { MonitorMix::Splits {} };
+    static_assert (std::atomic<MonitorMix::Splits>::is_always_lock_free);
 
     /** Control thread; the audio thread clears it at the end of the timeline. */
     std::atomic<bool> playing { false };
@@ -456,6 +480,13 @@ private:
     /** The last undoable action, or null. Control thread, and prepare,
         which drops it when the rate changes. */
     std::unique_ptr<SessionUndo> undoRecord;
+
+    /** render's own: the transport and the tracks, before monitoring. */
+    void renderTracks (juce::AudioBuffer<float>& buffer) noexcept;
+    /** Audio thread, and prepare while no block renders. */
+    MonitorMix monitor;
+    /** A bit per mode chosen since markMonitorModes. Control thread. */
+    std::uint32_t monitorModesMarked = 1u << (int) MonitorMix::Mode::stereo;
 
     const ThreadContract controlThread;
     LoopRegion loop;

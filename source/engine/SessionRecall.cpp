@@ -36,6 +36,8 @@ SessionState SessionRecall::capture (const Session& session)
         state.loopStartSeconds = (double) loop.start / session.hostSampleRate;
         state.loopEndSeconds = (double) loop.end / session.hostSampleRate;
     }
+    state.monitorMode = session.getMonitorMode();
+    state.monitorSplits = session.monitorSplits.load();
     for (int i = 0; i < Session::numSlots; ++i)
         if (const auto& entry = session.ratings.entry (i); entry.score && state.slots[(size_t) i])
             state.ratings[(size_t) i] = SessionState::SlotRating { *entry.score, entry.note };
@@ -162,6 +164,9 @@ void SessionRecall::startRestore (Session& session, const SessionState& state,
                                   std::function<void (const juce::String& notice)> done)
 {
     session.reset();
+    // How the project was heard belongs to no file: it comes back at once.
+    session.setMonitorMode (state.monitorMode);
+    session.setMonitorSplits (state.monitorSplits.lowHz, state.monitorSplits.highHz);
 
     std::vector<int> toLoad;
     std::vector<juce::File> files;

@@ -160,7 +160,7 @@ bool SessionState::operator== (const SessionState& other) const
            && sampleRate == other.sampleRate
            && abxSlotA == other.abxSlotA && abxSlotB == other.abxSlotB && abxTrials == other.abxTrials
            && abxHideScore == other.abxHideScore && abxAnswered == other.abxAnswered
-           && ratings == other.ratings;
+           && ratings == other.ratings && monitorMode == other.monitorMode && monitorSplits == other.monitorSplits;
 }
 
 juce::String SessionState::toXmlText() const
@@ -199,6 +199,13 @@ juce::String SessionState::toXmlText() const
         xml.setAttribute ("abxHideScore", abxHideScore ? "1" : "0");
         if (abxAnswered >= 0)
             xml.setAttribute ("abxAnswered", abxAnswered);
+    }
+    if (monitorMode != MonitorMode::Mode::stereo)
+        xml.setAttribute ("monitor", MonitorMode::keyOf (monitorMode));
+    if (! (monitorSplits == MonitorMode::Splits {}))
+    {
+        xml.setAttribute ("monitorLow", exactText (monitorSplits.lowHz));
+        xml.setAttribute ("monitorHigh", exactText (monitorSplits.highHz));
     }
     for (int i = 0; i < numSlots; ++i)
     {
@@ -345,6 +352,21 @@ std::optional<SessionState> SessionState::fromBytes (const void* data, size_t si
         state.abxTrials = 16;
         state.abxHideScore = true;
     }
+
+    if (const auto monitor = read.text ("monitor"))
+    {
+        const auto mode = MonitorMode::modeForKey (*monitor);
+        if (! mode)
+            return refused ("monitor is " + DisplayText::limitToUtf8Bytes (*monitor, 40)
+                            + ", not a way of listening Quillane has");
+        state.monitorMode = *mode;
+    }
+    state.monitorSplits.lowHz = read.number<float> ("monitorLow", MonitorMode::lowestSplitHz,
+                                                    MonitorMode::highestSplitHz, MonitorMode::defaultLowSplitHz);
+    state.monitorSplits.highHz = read.number<float> ("monitorHigh", MonitorMode::lowestSplitHz,
+                                                     MonitorMode::highestSplitHz, MonitorMode::defaultHighSplitHz);
+    if (read.ok && ! MonitorMode::areValidSplits (state.monitorSplits.lowHz, state.monitorSplits.highHz))
+        return refused ("its crossover splits are not whole Hz with the high one at least twice the low one");
 
     for (int i = 0; i < numSlots; ++i)
     {

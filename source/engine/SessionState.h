@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Constants.h"
+#include "base/MonitorMode.h"
 
 #include <juce_core/juce_core.h>
 
@@ -59,6 +60,12 @@ struct SessionState
     int abxTrials = 16;
     bool abxHideScore = true;
     int abxAnswered = -1;
+
+    /** How the output is heard, and the crossover's splits; written only
+        when not Stereo and not the default splits, so a session that never
+        used them reads as it always did. */
+    MonitorMode::Mode monitorMode = MonitorMode::Mode::stereo;
+    MonitorMode::Splits monitorSplits;
 
     /** A blind test's grade of one slot, 0 to 100, and its note. */
     struct SlotRating

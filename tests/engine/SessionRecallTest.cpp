@@ -33,6 +33,8 @@ struct SavedComparison
         h.session.selectSlot (2);
         h.session.shownRows = 5;
         h.session.setLoop (12000, 36001);
+        h.session.setMonitorMode (MonitorMode::Mode::mid);
+        EXPECT_TRUE (h.session.setMonitorSplits (180.0f, 3600.0f));
     }
 
     /** Through the document, as a host would keep it. */
@@ -84,6 +86,9 @@ TEST (SessionRecall, ASavedComparisonComesBackWholeInAFreshSession)
     EXPECT_EQ (b.shownRows, 5);
     EXPECT_EQ (b.getLoop().start, 12000);
     EXPECT_EQ (b.getLoop().end, 36001);
+    EXPECT_EQ (b.getMonitorMode(), MonitorMode::Mode::mid);
+    EXPECT_EQ (b.monitorSplits.load().lowHz, 180.0f);
+    EXPECT_EQ (b.monitorSplits.load().highHz, 3600.0f);
 
     // What comes back saves as the same document.
     EXPECT_EQ (SessionRecall::capture (b).toXmlText(), SessionRecall::capture (a).toXmlText());
@@ -191,11 +196,16 @@ TEST (SessionStateDocument, EveryFieldReadsBackExactly)
     state.abxAnswered = 63;
     state.ratings[0] = SessionState::SlotRating { 0, "wide \"air\" <& more>" };
     state.ratings[9] = SessionState::SlotRating { 100, {} };
+    state.monitorMode = MonitorMode::Mode::high;
+    state.monitorSplits = { 40.0f, 16000.0f };
 
     const auto text = state.toXmlText();
     const auto back = SessionState::fromBytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
     ASSERT_TRUE (back.has_value()) << text;
     EXPECT_TRUE (*back == state) << text;
+
+    // Stereo at the default splits writes the document as before monitoring existed.
+    EXPECT_FALSE (SessionState {}.toXmlText().contains ("monitor"));
 }
 
 TEST (SessionStateDocument, AVersionOneDocumentStillReadsWithoutAnAbxTest)
@@ -311,10 +321,22 @@ TEST (SessionStateDocument, ValuesNoControlOrMatchCanSetAreRefusedByName)
           "damaged: slot0GainDb is 120, outside what Quillane sets (-1000 to 100)" },
         { R"(ceiling="1" storedCeiling="1" outputGain="x" slot0GainDb="0" slot0Gain="1")",
           "damaged: outputGain is x, not a number" },
+        { R"(monitor="side" monitorLow="100" monitorHigh="200")", {} },
+        { R"(monitor="Side")", "damaged: monitor is Side, not a way of listening Quillane has" },
+        { R"(monitor="")", "damaged: monitor is , not a way of listening Quillane has" },
+        { R"(monitorLow="39")", "damaged: monitorLow is 39, outside what Quillane sets (40 to 16000)" },
+        { R"(monitorHigh="16000.5")", "damaged: monitorHigh is 16000.5, outside what Quillane sets (40 to 16000)" },
+        { R"(monitorLow="1300")",
+          "damaged: its crossover splits are not whole Hz with the high one at least twice the low one" },
+        { R"(monitorLow="100.5" monitorHigh="2000")",
+          "damaged: its crossover splits are not whole Hz with the high one at least twice the low one" },
+        { R"(monitorHigh="nan")", "damaged: monitorHigh is nan, not a number" },
     };
     for (const auto& c : cases)
     {
-        const auto text = head + c.attributes + " " + slot + "/>";
+        // The monitoring cases alone keep the level's attributes at their defaults.
+        const auto levels = c.attributes.startsWith ("monitor") ? juce::String (R"(ceiling="1" storedCeiling="1" outputGain="1" )") : juce::String();
+        const auto text = head + levels + c.attributes + " " + slot + "/>";
         const auto state = SessionState::fromBytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
         EXPECT_EQ (state.has_value(), c.reason.isEmpty()) << text;
         if (c.reason.isNotEmpty())
