@@ -49,6 +49,8 @@ ResultsLog::Context ResultsWriter::contextOf (const Session& session, const std:
     if (const auto loop = session.getLoop(); loop.isSet() && session.hostSampleRate > 0.0)
         context.loop = std::make_pair ((double) loop.start / session.hostSampleRate,
                                        (double) loop.end / session.hostSampleRate);
+    context.monitoring = session.monitorModesSinceMark();
+    context.splits = session.monitorSplits.load();
     return context;
 }
 

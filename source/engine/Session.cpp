@@ -1200,6 +1200,9 @@ void Session::setBlindMode (bool on)
     QUILLANE_ASSERT_THREAD (controlThread);
     if (blindMode && ! on)
         ++blindModeEndings;
+    // A blind test begins: its results file names the ways it was heard from here.
+    if (on && ! blindMode)
+        markMonitorModes();
     blindMode = on;
 }
 

@@ -55,6 +55,21 @@ std::string header (const ResultsLog::Context& context, const char* test)
     text += context.matchOn ? "match on target=" + number (context.targetLufs, 2) + "\n" : std::string ("match off\n");
     text += context.loop ? "loop start=" + number (context.loop->first, 6) + " end=" + number (context.loop->second, 6) + "\n"
                          : std::string ("loop none\n");
+    if (context.monitoring.size() > 1
+        || (context.monitoring.size() == 1 && context.monitoring.front() != MonitorMode::Mode::stereo))
+    {
+        std::string modes;
+        bool band = false;
+        for (const auto mode : context.monitoring)
+        {
+            modes += (modes.empty() ? "" : ",") + std::string (MonitorMode::keyOf (mode));
+            band = band || MonitorMode::isBand (mode);
+        }
+        text += "monitoring " + modes;
+        if (band)
+            text += " splits=" + number (context.splits.lowHz, 0) + "," + number (context.splits.highHz, 0);
+        text += "\n";
+    }
     return text;
 }
 
@@ -145,6 +160,17 @@ Verification verify (const std::string& bytes, const std::vector<AudioToCheck>& 
             result.findings.add ("track " + juce::String::charToString (track.letter) + ": the file on disk was "
                                  + (track.disk == "changed" ? "changed" : "unreadable")
                                  + " when the log was written; its SHA-256 is of the bytes heard");
+
+    if (! log.monitoring.empty())
+    {
+        juce::StringArray heard;
+        for (const auto mode : log.monitoring)
+            heard.add (MonitorMode::labelOf (mode));
+        result.findings.add ("monitoring: heard as " + heard.joinIntoString (", ")
+                             + (log.splits ? " (splits at " + juce::String ((int) log.splits->lowHz) + " Hz and "
+                                                 + juce::String ((int) log.splits->highHz) + " Hz)"
+                                           : juce::String()));
+    }
 
     if (log.test == "abx")
     {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AbxRun.h"
+#include "base/MonitorMode.h"
 
 #include <juce_core/juce_core.h>
 
@@ -47,6 +48,11 @@ struct Context
     double targetLufs = 0.0;
     /** Start and end in seconds, when a loop region was in force. */
     std::optional<std::pair<double, double>> loop;
+    /** The ways of listening chosen during the test, in MonitorMode's
+        order; none, or Stereo alone, writes no line. The splits are logged
+        when a band was among them. */
+    std::vector<MonitorMode::Mode> monitoring;
+    MonitorMode::Splits splits;
 };
 
 struct Rating

@@ -15,6 +15,21 @@ constexpr int mostTracks = 10;
 
 bool isDigit (char c) { return c >= '0' && c <= '9'; }
 
+/** A split point as the log writes it: whole Hz, no leading zero. */
+std::optional<float> splitHz (std::string_view text)
+{
+    if (text.empty() || text.size() > 5 || (text.size() > 1 && text[0] == '0'))
+        return std::nullopt;
+    int value = 0;
+    for (const auto c : text)
+    {
+        if (! isDigit (c))
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return (float) value;
+}
+
 /** One line, read from left to right: each call takes what it names from
     where the last one stopped, or takes nothing and says false. */
 class Words
@@ -173,6 +188,47 @@ bool isPValueText (std::string_view text)
             return false;
     return true;
 }
+/** The ways of listening after "monitoring ": known words, each once, in
+    MonitorMode's order, never Stereo alone (that writes no line); then the
+    splits, whole Hz, exactly when a band was heard. */
+bool readMonitoring (std::string_view text, ResultsLogReader::Log& out)
+{
+    const auto space = text.find (' ');
+    const auto words = text.substr (0, space);
+    std::vector<MonitorMode::Mode> modes;
+    size_t from = 0;
+    while (from <= words.size())
+    {
+        const auto comma = std::min (words.find (',', from), words.size());
+        const auto mode = MonitorMode::modeForKey (juce::String (std::string (words.substr (from, comma - from))));
+        if (! mode || (! modes.empty() && (int) *mode <= (int) modes.back()))
+            return false;
+        modes.push_back (*mode);
+        from = comma + 1;
+    }
+    if (modes.size() == 1 && modes.front() == MonitorMode::Mode::stereo)
+        return false;
+    const auto band = std::any_of (modes.begin(), modes.end(), MonitorMode::isBand);
+    if (! band)
+    {
+        if (space != std::string_view::npos)
+            return false;
+    }
+    else
+    {
+        const auto rest = space == std::string_view::npos ? std::string_view() : text.substr (space + 1);
+        const auto comma = rest.find (',');
+        if (rest.substr (0, 7) != "splits=" || comma == std::string_view::npos)
+            return false;
+        const auto low = splitHz (rest.substr (7, comma - 7));
+        const auto high = splitHz (rest.substr (comma + 1));
+        if (! low || ! high || ! MonitorMode::areValidSplits (*low, *high))
+            return false;
+        out.splits = MonitorMode::Splits { *low, *high };
+    }
+    out.monitoring = modes;
+    return true;
+}
 } // namespace
 
 ResultsLogReader::ResultsLogReader (const std::string& bytes)
@@ -322,6 +378,14 @@ void ResultsLogReader::read (const std::string& bytes)
             return (void) expect ("\"loop none\" or \"loop start= end=\"");
     }
     ++n;
+
+    // Written only when the test was heard other than in Stereo alone.
+    if (format >= 2 && line().substr (0, 11) == "monitoring ")
+    {
+        if (! readMonitoring (line().substr (11), out))
+            return (void) expect ("\"monitoring\", the ways of listening in their order, and the splits after a band");
+        ++n;
+    }
 
     if (abx)
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/MonitorMode.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -48,6 +50,10 @@ public:
         /** As written after "score ", "p-value " and "verdict ". */
         std::string score, pValue, verdict;
         std::vector<Rating> ratings;
+        /** The ways of listening chosen, when other than Stereo alone, and
+            the splits when a band was among them. */
+        std::vector<MonitorMode::Mode> monitoring;
+        std::optional<MonitorMode::Splits> splits;
     };
 
     /** The newest format, the one written. */

@@ -24,6 +24,7 @@ bool AbxController::start (std::optional<std::uint64_t> seed)
         return false;
     revealedNameA.clear();
     revealedNameB.clear();
+    session.markMonitorModes();
     holdRunPair();
     listen (AbxSession::Listen::a);
     return true;

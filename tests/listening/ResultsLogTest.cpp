@@ -342,3 +342,55 @@ TEST (ResultsLog, TheSameFileGivenTwiceMatchesOneTrackUnlessBothHeldItsBytes)
     EXPECT_TRUE (v.intact) << v.findings.joinIntoString ("\n");
     EXPECT_TRUE (says (v, "again: same as track B"));
 }
+
+// How a test was heard, when other than in Stereo alone: written after the
+// loop, read back strictly and reported; a session that never left Stereo
+// writes its log as before.
+TEST (ResultsLog, TheWaysOfListeningAreWrittenWhenUsedAndReadStrictly)
+{
+    Fixture f;
+    using Mode = MonitorMode::Mode;
+    const auto plain = f.abxLog();
+    f.context.monitoring = { Mode::stereo };
+    EXPECT_EQ (f.abxLog(), plain);
+
+    f.context.monitoring = { Mode::stereo, Mode::side, Mode::mid };
+    f.context.splits = { 180.0f, 3600.0f };
+    const auto abx = f.abxLog();
+    EXPECT_NE (abx.find ("loop start=1.500000 end=11.500000\nmonitoring stereo,side,mid splits=180,3600\nplanned 16\n"),
+               std::string::npos) << abx;
+    auto v = ResultsLog::verify (abx, f.audio());
+    EXPECT_TRUE (v.intact) << v.findings.joinIntoString ("\n");
+    EXPECT_TRUE (says (v, "monitoring: heard as Stereo, Side, Mid band (splits at 180 Hz and 3600 Hz)"));
+
+    f.context.monitoring = { Mode::mono, Mode::right };
+    const auto ratings = ResultsLog::ratingsText (f.context, { { 'A', 87, "" } });
+    EXPECT_NE (ratings.find ("loop start=1.500000 end=11.500000\nmonitoring mono,right\nrating A"), std::string::npos) << ratings;
+    v = ResultsLog::verify (ratings, {});
+    EXPECT_TRUE (v.intact) << v.findings.joinIntoString ("\n");
+    EXPECT_TRUE (says (v, "monitoring: heard as Mono, Right"));
+
+    // Lines no writer makes, each with a fresh checksum.
+    const auto line = std::string ("monitoring stereo,side,mid splits=180,3600\n");
+    for (const auto* forged : { "monitoring stereo\n", "monitoring side,stereo\n", "monitoring side,side\n",
+                                "monitoring loud\n", "monitoring \n", "monitoring side,\n", "monitoring mid\n",
+                                "monitoring side splits=180,3600\n", "monitoring mid splits=180,300\n",
+                                "monitoring mid splits=0180,3600\n", "monitoring mid splits=180.5,3600\n",
+                                "monitoring mid splits=30,3600\n", "monitoring mid splits=180,3600 \n",
+                                "monitoring Mid splits=180,3600\n" })
+    {
+        auto text = abx;
+        text.replace (text.find (line), line.size(), forged);
+        const auto forgedV = ResultsLog::verify (reclosed (text), {});
+        EXPECT_FALSE (forgedV.intact) << forged;
+        EXPECT_TRUE (says (forgedV, "line 10: not valid: expected \"monitoring\", the ways of listening in their order"))
+            << forged << forgedV.findings.joinIntoString ("\n");
+    }
+    // Format 1 had no such line.
+    auto old = bodyOf (abx);
+    old.replace (0, std::strlen ("quillane-results 2"), "quillane-results 1");
+    old.erase (old.find ("planned 16\n"), std::strlen ("planned 16\n"));
+    for (auto at = old.find (" disk=same"); at != std::string::npos; at = old.find (" disk=same"))
+        old.erase (at, std::strlen (" disk=same"));
+    EXPECT_FALSE (ResultsLog::verify (reclosed (old + "checksum sha256 0\n"), {}).intact);
+}
