@@ -174,15 +174,20 @@ private:
             auto& lane = *editor->lanes[(size_t) options.hoverRow];
             juce::Desktop::setMousePosition (lane.localPointToGlobal (lane.layout().name.getCentre()));
         }
-        if (options.menu)
+        if (options.monitor)
+            processor.session.setMonitorMode (*options.monitor);
+        if (options.menu || options.monitorMenu)
         {
-            // The menu opens at the title's place on the screen.
+            // The menu opens at its button's place on the screen.
             editor->setTopLeftPosition (0, 0);
             editor->addToDesktop (0);
             // A menu closes itself when no window of the application has the focus.
             editor->toFront (true);
             editor->grabKeyboardFocus();
-            editor->showMainMenu();
+            if (options.menu)
+                editor->showMainMenu();
+            else
+                editor->showMonitorMenu();
         }
     }
 

@@ -9,7 +9,8 @@ const char* SnapshotOptions::usage()
            "                         [--playhead SECONDS] [--loop START END] [--panel export|decode|update|abx|ratings|reveal]\n"
            "                         [--decode-file FILE] [--menu] [--clear ROW] [--refused FILE]\n"
            "                         [--hover ROW] [--save-state FILE] [--restore-state FILE] [--loading FILE]\n"
-           "                         [--abx-trial N|done] [--abx-score] [--annotate] [AUDIO FILE...]\n"
+           "                         [--abx-trial N|done] [--abx-score] [--annotate]\n"
+           "                         [--monitor stereo|mono|side|left|right|low|mid|high] [--monitor-menu] [AUDIO FILE...]\n"
            "  Loads the audio files into rows A, B, C ... (at most ten), applies the options,\n"
            "  lets the window's timer run a few ticks and writes the window as a PNG file.\n"
            "  ROW is a letter A-J or a row number 0-9.\n"
@@ -22,6 +23,7 @@ const char* SnapshotOptions::usage()
            "  the update notice for version 1.0.7; ratings opens the grading panel of a blind\n"
            "  test with letters A-C graded (a fourth file stays ungraded); reveal ends\n"
            "  that test and shows its table (the results file goes to a folder removed on exit).\n"
+           "  --monitor sets how the output is heard; --monitor-menu draws its menu open.\n"
            "  --menu draws the main menu open below the\n"
            "  title; the picture grows to hold it. --clear clears the row's track as its \"x\"\n"
            "  does; --refused loads FILE into the next free row, where the loader must refuse it\n"
@@ -77,7 +79,8 @@ std::optional<SnapshotOptions> SnapshotOptions::parse (const juce::StringArray& 
         const auto needsValue = arg == "--out" || arg == "--zoom" || arg == "--select" || arg == "--rate"
                                 || arg == "--playhead" || arg == "--panel" || arg == "--decode-file"
                                 || arg == "--save-state" || arg == "--restore-state" || arg == "--clear"
-                                || arg == "--refused" || arg == "--hover" || arg == "--abx-trial" || arg == "--loading";
+                                || arg == "--refused" || arg == "--hover" || arg == "--abx-trial" || arg == "--loading"
+                                || arg == "--monitor";
         if (needsValue && i + 1 >= args.size())
         {
             error = arg + " needs a value";
@@ -141,6 +144,17 @@ std::optional<SnapshotOptions> SnapshotOptions::parse (const juce::StringArray& 
             options.abxShowScore = true;
         else if (arg == "--menu")
             options.menu = true;
+        else if (arg == "--monitor-menu")
+            options.monitorMenu = true;
+        else if (arg == "--monitor")
+        {
+            options.monitor = MonitorMode::modeForKey (args[++i]);
+            if (! options.monitor)
+            {
+                error = "--monitor wants stereo, mono, side, left, right, low, mid or high";
+                return std::nullopt;
+            }
+        }
         else if (arg == "--annotate")
             options.annotate = true;
         else if (arg == "--dark")
@@ -245,7 +259,12 @@ std::optional<SnapshotOptions> SnapshotOptions::parse (const juce::StringArray& 
         error = "--match and --status need at least two audio files";
         return std::nullopt;
     }
-    if (options.annotate && (options.audioFiles.isEmpty() || options.panel.isNotEmpty() || options.menu))
+    if (options.menu && options.monitorMenu)
+    {
+        error = "--menu and --monitor-menu cannot both be open";
+        return std::nullopt;
+    }
+    if (options.annotate && (options.audioFiles.isEmpty() || options.panel.isNotEmpty() || options.menu || options.monitorMenu))
     {
         error = "--annotate needs a file in row A, and no panel or menu";
         return std::nullopt;

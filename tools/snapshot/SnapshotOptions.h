@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/MonitorMode.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -48,6 +50,10 @@ struct SnapshotOptions
     bool annotate = false;
     /** The main menu open, drawn over the window. */
     bool menu = false;
+    /** How the output is heard ("stereo", "side", "low"...), and the
+        monitoring menu open, drawn over the window. */
+    std::optional<MonitorMode::Mode> monitor;
+    bool monitorMenu = false;
     /** The host's state written here when the picture is taken. */
     juce::File saveState;
     /** A host's state given to the processor, after the audio files, as a

@@ -71,5 +71,7 @@ EditorLayout EditorLayout::compute (int width, int height, int numLanes)
     l.shuffle = { columnX, t (212) + 2 * t (80), t (58), t (29) };
 
     l.lufsField = { l.match.getX() + l.match.getWidth() / 2 - t (80), t (132), t (160), t (29) };
+    l.monitor = { l.stop.getRight() + t (70), t (132), t (330), t (29) };
+    l.monitorFontHeight = 20.0f * l.zoom;
     return l;
 }

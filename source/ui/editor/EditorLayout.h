@@ -52,6 +52,9 @@ struct EditorLayout
     juce::Rectangle<int> prev, next, play, stop;
     juce::Rectangle<int> match, blind, shuffle;
     juce::Rectangle<int> lufsField;
+    /** In the transport's row, between Stop and the read-out. */
+    juce::Rectangle<int> monitor;
+    float monitorFontHeight = 0.0f;
     /** The overlays and panels cover the whole editor. */
     juce::Rectangle<int> whole;
 };

@@ -84,6 +84,7 @@ void QuillaneAudioProcessorEditor::addButtons()
         button->squareCorners = true;
 
     titleButton.onClick = [this] { showMainMenu(); };
+    monitorButton.onClick = [this] { showMonitorMenu(); };
     addTrackButton.onClick = [this] { clickAddTrack (juce::ModifierKeys::currentModifiers.isShiftDown()); };
     matchButton.onClick = [this] { clickMatch(); };
     playButton.onClick = [this] { clickPlay(); };
@@ -94,7 +95,7 @@ void QuillaneAudioProcessorEditor::addButtons()
     blindButton.onClick = [this] { clickBlind(); };
     shuffleButton.onClick = [this] { clickShuffle(); };
 
-    for (auto* button : std::initializer_list<juce::Button*> { &titleButton, &addTrackButton, &matchButton,
+    for (auto* button : std::initializer_list<juce::Button*> { &titleButton, &monitorButton, &addTrackButton, &matchButton,
                                                                 &playButton, &stopButton, &prevButton, &nextButton,
                                                                 &blindButton, &shuffleButton })
     {
@@ -136,6 +137,8 @@ void QuillaneAudioProcessorEditor::setInfoTexts()
 {
     const std::pair<juce::Component*, const char*> texts[] = {
         { &titleButton, "Main Menu: Opens the menu with more controls and features." },
+        { &monitorButton, "Monitoring: Hear every track in stereo, mono, the side signal, one side alone or one "
+                          "band. The loudness shown stays that of the tracks." },
         { &prevButton, "Previous Track" },
         { &nextButton, "Next Track" },
         { &playButton, "Play: You can change the playback behavior in the Main Menu." },
@@ -180,6 +183,8 @@ void QuillaneAudioProcessorEditor::resized()
         }
     }
     titleButton.setBounds (layout.title);
+    monitorButton.fontHeight = layout.monitorFontHeight;
+    monitorButton.setBounds (layout.monitor);
 
     for (size_t i = 0; i < lanes.size(); ++i)
     {
@@ -243,6 +248,7 @@ void QuillaneAudioProcessorEditor::refreshAllColours()
     const auto transport = qelIsDarkTheme() ? qelDark[13] : p[4];
 
     titleButton.colour = p[12];
+    monitorButton.colour = p[12];
 
     struct ButtonColours
     {
@@ -313,6 +319,7 @@ void QuillaneAudioProcessorEditor::timerCallback()
 
     const auto loadedCount = audioProcessor.session.countLoadedSlots();
     updateButtonStates (loadedCount);
+    showMonitoring();
     updateStatusOverlay();
     followListeningTest();
     updateHoverInfo();

@@ -116,6 +116,12 @@ public:
     juce::PopupMenu buildMainMenu();
     void showMainMenu();
     void handleMainMenuResult (int itemId);
+    /** The monitoring menu behind its button: the ways of listening and the
+        crossover's splits. */
+    juce::PopupMenu buildMonitorMenu();
+    void showMonitorMenu();
+    /** The button says how the output is heard now. */
+    void showMonitoring();
     void showUpdateNoticeOrSite();
     void toggleTheme();
     void togglePlayFromStart();
@@ -152,6 +158,7 @@ public:
     QuillaneAudioProcessor& audioProcessor;
     QelLook look;
     QelTextButton titleButton { "QUILLANE" };
+    QelTextButton monitorButton { "Stereo" };
     SimpleButton addTrackButton { "" };
     SimpleButton matchButton { "Analyze" };
     SimpleButton playButton { "Play" };

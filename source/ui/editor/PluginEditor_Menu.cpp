@@ -199,3 +199,83 @@ bool QuillaneAudioProcessorEditor::undoLastRemoval()
         showMessage ("Undone with blind mode off: the names were shown since.");
     return true;
 }
+
+//==============================================================================
+namespace
+{
+constexpr float lowSplitChoices[] = { 80.0f, 100.0f, 120.0f, 160.0f, 200.0f, 250.0f, 315.0f, 400.0f, 500.0f, 630.0f, 800.0f, 1000.0f };
+constexpr float highSplitChoices[] = { 1000.0f, 1250.0f, 1600.0f, 2000.0f, 2500.0f, 3150.0f, 4000.0f, 5000.0f, 6300.0f, 8000.0f, 10000.0f };
+
+juce::String hertz (float hz)
+{
+    if (hz < 1000.0f)
+        return juce::String ((int) hz) + " Hz";
+    const auto whole = (int) hz;
+    return juce::String (hz / 1000.0f, whole % 1000 == 0 ? 0 : whole % 100 == 0 ? 1 : 2) + " kHz";
+}
+
+/** A mode with a band's range: the menu's words, or the button's shorter ones. */
+juce::String monitoringText (MonitorMode::Mode mode, MonitorMode::Splits splits, bool shortly)
+{
+    const juce::String band = shortly ? "" : " band";
+    switch (mode)
+    {
+        case MonitorMode::Mode::low: return "Low" + band + " < " + hertz (splits.lowHz);
+        case MonitorMode::Mode::mid: return "Mid" + band + " " + hertz (splits.lowHz) + " - " + hertz (splits.highHz);
+        case MonitorMode::Mode::high: return "High" + band + " > " + hertz (splits.highHz);
+        default: return MonitorMode::labelOf (mode);
+    }
+}
+} // namespace
+
+juce::PopupMenu QuillaneAudioProcessorEditor::buildMonitorMenu()
+{
+    const auto whileOpen = [safe = SafePointer<QuillaneAudioProcessorEditor> (this)] (auto action) {
+        return [safe, action] {
+            if (safe != nullptr)
+                action (safe->audioProcessor.session);
+        };
+    };
+    auto& session = audioProcessor.session;
+    const auto current = session.getMonitorMode();
+    const auto splits = session.monitorSplits.load();
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&look);
+    for (int m = 0; m < MonitorMode::numModes; ++m)
+    {
+        const auto mode = (MonitorMode::Mode) m;
+        if (mode == MonitorMode::Mode::low)
+            menu.addSeparator();
+        menu.addItem (monitoringText (mode, splits, false), true, mode == current,
+                      whileOpen ([mode] (Session& s) { s.setMonitorMode (mode); }));
+    }
+    menu.addSeparator();
+    // Only splits that keep the high one at least twice the low one are offered.
+    juce::PopupMenu low, high;
+    low.setLookAndFeel (&look);
+    high.setLookAndFeel (&look);
+    for (const auto hz : lowSplitChoices)
+        low.addItem (hertz (hz), MonitorMode::areValidSplits (hz, splits.highHz), hz == splits.lowHz,
+                     whileOpen ([hz, splits] (Session& s) { s.setMonitorSplits (hz, splits.highHz); }));
+    for (const auto hz : highSplitChoices)
+        high.addItem (hertz (hz), MonitorMode::areValidSplits (splits.lowHz, hz), hz == splits.highHz,
+                      whileOpen ([hz, splits] (Session& s) { s.setMonitorSplits (splits.lowHz, hz); }));
+    menu.addSubMenu ("Low Split: " + hertz (splits.lowHz), low);
+    menu.addSubMenu ("High Split: " + hertz (splits.highHz), high);
+    return menu;
+}
+
+void QuillaneAudioProcessorEditor::showMonitorMenu()
+{
+    buildMonitorMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&monitorButton));
+}
+
+void QuillaneAudioProcessorEditor::showMonitoring()
+{
+    const auto text = monitoringText (audioProcessor.session.getMonitorMode(), audioProcessor.session.monitorSplits.load(), true);
+    if (monitorButton.getButtonText() != text)
+    {
+        monitorButton.setButtonText (text);
+        monitorButton.repaint();
+    }
+}

@@ -81,9 +81,9 @@ protected:
 
     /** Opens the menu with a click on the title, as the user does. A menu
         window deletes itself when it closes, hence the safe pointer. */
-    juce::Component::SafePointer<juce::Component> openMenu (QuillaneAudioProcessorEditor& e)
+    juce::Component::SafePointer<juce::Component> openMenu (QuillaneAudioProcessorEditor& e, juce::Button* button = nullptr)
     {
-        gui::clickCentre (e.titleButton);
+        gui::clickCentre (button != nullptr ? *button : e.titleButton);
         gui::pumpUntil ([] { return openMenuWindow() != nullptr; }, 2000);
         return openMenuWindow();
     }
@@ -99,9 +99,9 @@ protected:
 
     /** Chooses an item of the open menu with the keyboard: down `steps` times
         over the enabled items, then return; the action arrives asynchronously. */
-    void chooseWithKeys (QuillaneAudioProcessorEditor& e, int steps, int subMenuSteps = -1)
+    void chooseWithKeys (QuillaneAudioProcessorEditor& e, int steps, int subMenuSteps = -1, juce::Button* button = nullptr)
     {
-        const auto window = openMenu (e);
+        const auto window = openMenu (e, button);
         ASSERT_NE (window, nullptr) << "the menu did not open";
         for (int i = 0; i < steps; ++i)
             ASSERT_TRUE (pressOn (window, juce::KeyPress::downKey));
@@ -704,4 +704,56 @@ TEST_F (MainMenu, UndoAfterTheNamesWereShownBringsTheTracksBackWithBlindModeOff)
     EXPECT_EQ (e.infoOverlay.text, "Undone with blind mode off: the names were shown since.");
     for (size_t row = 0; row < e.lanes.size(); ++row)
         EXPECT_FALSE (e.lanes[row]->blind) << row;
+}
+
+// Keyboard steps in the monitoring menu: the eight ways of listening, then the splits.
+constexpr int sideSteps = 3, midBandSteps = 7, lowSplitSteps = 9, highSplitSteps = 10;
+
+TEST_F (MainMenu, TheMonitoringButtonSetsHowEveryRowIsHeardShowsItAndTheProjectKeepsIt)
+{
+    auto& e = h.openWithTracks (2);
+    EXPECT_EQ (e.monitorButton.getButtonText(), "Stereo");
+    EXPECT_TRUE (e.monitorButton.isShowing());
+
+    chooseWithKeys (e, sideSteps, -1, &e.monitorButton);
+    EXPECT_EQ (h.processor.session.getMonitorMode(), MonitorMode::Mode::side);
+    h.tick();
+    EXPECT_EQ (e.monitorButton.getButtonText(), "Side");
+
+    // The low split down to 80 Hz (the first choice, highlighted as the sub-menu opens), then the mid band.
+    chooseWithKeys (e, lowSplitSteps, 0, &e.monitorButton);
+    EXPECT_EQ (h.processor.session.monitorSplits.load().lowHz, 80.0f);
+    chooseWithKeys (e, midBandSteps, -1, &e.monitorButton);
+    h.tick();
+    EXPECT_EQ (e.monitorButton.getButtonText(), "Mid 80 Hz - 2.5 kHz");
+
+    // Splits closer than an octave are offered disabled: with the low split
+    // at 1 kHz, the high one starts at 2 kHz.
+    ASSERT_TRUE (h.processor.session.setMonitorSplits (1000.0f, 5000.0f));
+    const auto entries = entriesOf (e.buildMonitorMenu());
+    for (const auto& [text, enabled] : { std::pair { "> 1.25 kHz", false }, std::pair { "> 1.6 kHz", false },
+                                         std::pair { "> 2 kHz", true }, std::pair { "> 10 kHz", true } })
+    {
+        const auto found = std::find_if (entries.begin(), entries.end(), [t = juce::String (text)] (const auto& entry) {
+            return entry.text == t && entry.id != 0;
+        });
+        ASSERT_NE (found, entries.end()) << text;
+        EXPECT_EQ (found->enabled, enabled) << text;
+    }
+    chooseWithKeys (e, highSplitSteps, 0, &e.monitorButton); // the first enabled, 2 kHz, is highlighted
+    EXPECT_EQ (h.processor.session.monitorSplits.load().highHz, 2000.0f);
+
+    // What the host saves brings it back.
+    juce::MemoryBlock saved;
+    h.processor.getStateInformation (saved);
+    const auto state = SessionState::fromBytes (saved.getData(), saved.getSize());
+    ASSERT_TRUE (state.has_value());
+    EXPECT_EQ (state->monitorMode, MonitorMode::Mode::mid);
+    EXPECT_EQ (state->monitorSplits.lowHz, 1000.0f);
+    EXPECT_EQ (state->monitorSplits.highHz, 2000.0f);
+
+    // Blind, the button says the same: it is no track's.
+    gui::clickCentre (e.blindButton);
+    h.tick();
+    EXPECT_EQ (e.monitorButton.getButtonText(), "Mid 1 kHz - 2 kHz");
 }
