@@ -42,6 +42,7 @@ shot window-annotated --annotate --loop 5 12 --playhead 8 --select B "${tracks[@
 shot window-empty
 shot window-blind --blind --match "${tracks[@]}"
 shot menu --menu "${tracks[@]}"
+shot monitoring --monitor-menu --monitor mid "${tracks[@]}"
 shot loop --loop 5 12 --playhead 8 --show-waveforms "${tracks[@]}"
 shot loading --loading "${tracks[2]}" "${tracks[0]}" "${tracks[1]}"
 shot refused --refused "$work/notes.txt" "${tracks[@]}"

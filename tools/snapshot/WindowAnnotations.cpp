@@ -36,6 +36,7 @@ std::vector<WindowAnnotations::Mark> WindowAnnotations::of (const QuillaneAudioP
         // The title is drawn at its button's right end.
         { 15, { e.titleButton.getRight() - px (100), e.titleButton.getBounds().getCentreY() } },
         { 16, { px (10), e.getHeight() - px (10) } },
+        { 17, leftOf (e.monitorButton.getBounds()).translated (-px (6), 0) },
     };
 }
 
