@@ -178,7 +178,7 @@ juce::Array<juce::File> writeTrackFiles (const fixtures::TempFolder& temp)
 void makeRandomChange (Session& p, const juce::Array<juce::File>& files, juce::Random& random)
 {
     const auto slot = random.nextInt (Session::numSlots);
-    switch (random.nextInt (12))
+    switch (random.nextInt (14))
     {
         case 0: p.loadFileIntoSlot (slot % 5, files[random.nextInt (files.size())]); break;
         case 1: if (random.nextInt (3) == 0) p.clearSlot (slot % 5); break;
@@ -196,6 +196,10 @@ void makeRandomChange (Session& p, const juce::Array<juce::File>& files, juce::R
             p.setLoop (start, start + 64 + random.nextInt (48000)); // may be cut at the timeline's end, or cleared
             break;
         }
+        // The fold-downs never pass the loudest channel, so the ceiling
+        // still holds; a band's filters may ring past it after a seek.
+        case 10: p.setMonitorMode ((MonitorMode::Mode) random.nextInt ((int) MonitorMode::Mode::right + 1)); break;
+        case 11: p.setMonitorSplits ((float) (40 + random.nextInt (900)), (float) (2000 + random.nextInt (14000))); break;
         default: p.play(); break;
     }
 }
@@ -204,8 +208,9 @@ void makeRandomChange (Session& p, const juce::Array<juce::File>& files, juce::R
     holds still until the audio thread has checked the settled output. */
 void holdStillForVerification (Session& p, Shared& shared, int round)
 {
-    // The check hears the track from its start, unlooped.
+    // The check hears the track from its start, unlooped, as it is.
     p.clearLoop();
+    p.setMonitorMode (MonitorMode::Mode::stereo);
     // Every other check is made on matched gains.
     if (round % 2 == 1)
         p.startAnalysis (AnalysisTask::Match);

@@ -268,3 +268,30 @@ TEST (ResultsWriter, EachHashIsOfTheBytesLoadedAndTheLogSaysWhichFilesChangedSin
     EXPECT_FALSE (v.intact);
     EXPECT_TRUE (v.findings.contains ("now: matches no track of the log")) << v.findings.joinIntoString ("\n");
 }
+
+TEST (ResultsWriter, TheWaysOfListeningSinceTheBlindTestBeganAreLoggedAndNoneBefore)
+{
+    SessionHarness h { rate };
+    for (int i = 0; i < 2; ++i)
+        h.loadTrack (i, fixtures::makeSine (2, 24000, rate, 440.0, 0.4), rate);
+    h.session.ratings.setScore (0, 50);
+    const auto logOf = [&h] (const juce::String& folder) {
+        const auto writer = writeRatings (h.session, h.temp.file (folder));
+        EXPECT_TRUE (fixtures::waitUntil ([&] { return writer->isFinished(); }));
+        return writer->getWritten().loadFileAsString();
+    };
+
+    // Left before the test began: not part of it.
+    h.session.setMonitorMode (MonitorMode::Mode::left);
+    h.session.setMonitorMode (MonitorMode::Mode::stereo);
+    h.session.setBlindMode (true);
+    h.session.drawBlindOrder (3);
+    EXPECT_FALSE (logOf ("stereo").contains ("monitoring"));
+
+    h.session.setMonitorMode (MonitorMode::Mode::high);
+    h.session.setMonitorSplits (300.0f, 3000.0f);
+    h.session.setMonitorMode (MonitorMode::Mode::side);
+    const auto text = logOf ("heard");
+    EXPECT_TRUE (text.contains ("\nloop none\nmonitoring stereo,side,high splits=300,3000\nrating A")) << text;
+    EXPECT_TRUE (ResultsLog::verify (text.toStdString(), {}).intact);
+}
