@@ -353,6 +353,10 @@ void Session::render (juce::AudioBuffer<float>& buffer) noexcept
 
 void Session::renderTracks (juce::AudioBuffer<float>& buffer) noexcept
 {
+    const auto following = followHost.load();
+    if (following && std::exchange (hostPending.pending, false))
+        applyHostTransport();
+
     const auto n = buffer.getNumSamples();
     // Until the tracks are at the prepared rate they would play at the wrong speed.
     if (buffer.getNumChannels() == 0 || n == 0 || ! isAtPreparedRate())
@@ -366,6 +370,9 @@ void Session::renderTracks (juce::AudioBuffer<float>& buffer) noexcept
     const auto target = selectedSlot.load();
     auto current = activeSlot.load();
     auto loopBounds = loop.readForAudio();
+    // The host's loop is the one in force: its wrap arrives as a locate.
+    if (following)
+        loopBounds = {};
     const auto commonEnd = commonEndLength();
     if (commonEnd >= 0 && loopBounds.end > commonEnd)
         loopBounds.end = commonEnd; // a loop that starts past it is no loop: playback stops there
@@ -448,7 +455,8 @@ void Session::renderTracks (juce::AudioBuffer<float>& buffer) noexcept
     // Before the loop's end the wrap comes first: the loop lies within the
     // timeline, and a shorter track is silent until the wrap.
     const auto looping = loopBounds.isSet() && p < loopBounds.end;
-    const auto atEnd = ! looping && p + n >= end;
+    // The host's transport rolls on past the tracks: silence, until it stops.
+    const auto atEnd = ! following && ! looping && p + n >= end;
 
     // A seek or return to start made while this block rendered wins over the
     // position computed here.
@@ -469,6 +477,58 @@ void Session::renderTracks (juce::AudioBuffer<float>& buffer) noexcept
     {
         playPosition.compare_exchange_strong (p, next);
     }
+}
+
+void Session::applyHostTransport() noexcept
+{
+    const auto position = hostPending.position;
+    if (! hostPending.playing)
+    {
+        // A stop fades out as the window's does; a locate while stopped moves the line.
+        if (playing.exchange (false))
+            stopPosition = position;
+        playPosition = position;
+        return;
+    }
+    if (! playing.load())
+    {
+        // Nothing selected plays the lowest loaded track, as Play does.
+        const auto selected = selectedSlot.load();
+        if (selected < 0 || ! slots[(size_t) selected].loaded)
+            for (int i = 0; i < numSlots; ++i)
+                if (slots[(size_t) i].loaded)
+                {
+                    selectedSlot = i;
+                    break;
+                }
+        // A stop's fade still under way fades out under the start's fade in, as Play has it.
+        if (stopFadeRemaining > 0)
+            keepForFadeOut (activeSlot.load(), tailPosition, (float) stopFadeRemaining / (float) fadeLength);
+        stopFadeRemaining = 0;
+        startPending = true;
+        fadeOutOverStart = true;
+        playPosition = position;
+        playing = true;
+        return;
+    }
+    // A locate or the host's loop: what was heard fades out under the new place.
+    if (const auto heard = playPosition.load(); heard != position)
+    {
+        if (playedLastBlock)
+            keepForFadeOut (activeSlot.load(), heard, 1.0f);
+        playPosition = position;
+    }
+}
+
+void Session::hostTransport (bool hostPlaying, juce::int64 hostPosition) noexcept
+{
+    hostPending = { true, hostPlaying, hostPosition };
+}
+
+void Session::setFollowHost (bool on)
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    followHost = on;
 }
 
 void Session::keepHeardForFadeOut (int slotIndex)
@@ -557,7 +617,7 @@ void Session::applyStopFade (juce::AudioBuffer<float>& buffer) noexcept
 bool Session::play()
 {
     QUILLANE_ASSERT_THREAD (controlThread);
-    if (countLoadedSlots() == 0)
+    if (countLoadedSlots() == 0 || followHost.load())
         return false;
 
     {
@@ -586,6 +646,8 @@ bool Session::play()
 void Session::stop()
 {
     QUILLANE_ASSERT_THREAD (controlThread);
+    if (followHost.load())
+        return;
     const auto position = playPosition.load();
     stopPosition = position;
     if (! playFromStart)
@@ -614,6 +676,8 @@ juce::int64 Session::playStartPosition() const
 void Session::returnToStart()
 {
     QUILLANE_ASSERT_THREAD (controlThread);
+    if (followHost.load())
+        return;
     playing = false;
     cuePosition = 0;
     cueSet = false;
@@ -624,6 +688,8 @@ void Session::returnToStart()
 void Session::seek (juce::int64 position)
 {
     QUILLANE_ASSERT_THREAD (controlThread);
+    if (followHost.load())
+        return;
     const auto length = getTimelineLengthSamples();
     if (length <= 0)
         return;

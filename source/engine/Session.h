@@ -108,6 +108,20 @@ public:
     juce::int64 playStartPosition() const;
 
     //==============================================================================
+    // Following the host's transport. While on, the host's play, stop and
+    // position drive the playhead (its locates and loops too), each file's
+    // time zero at the host's; the window's Play, Stop and seeks do nothing,
+    // and Quillane's own loop and end of the timeline give way to the host's.
+    /** Control thread. */
+    void setFollowHost (bool on);
+    bool isFollowingHost() const noexcept { return followHost.load(); }
+    /** The host's transport for the next block: whether it rolls, and where
+        the block's first sample lies on its timeline, in samples at the host
+        rate. Taken by the next render while following; the last call before
+        it wins. Audio thread, before render. */
+    void hostTransport (bool hostPlaying, juce::int64 hostPosition) noexcept;
+
+    //==============================================================================
     // Monitoring: what the listener hears of the output, every row alike,
     // after the gains. Control thread. A change crossfades over a switch's
     // length; the loudness read-outs stay those of the stereo tracks.
@@ -293,6 +307,14 @@ public:
         and cleared on the control thread, where the messages run. */
     std::shared_ptr<std::atomic<Session*>> alive = std::make_shared<std::atomic<Session*>> (this);
 
+    /** Whether the host's transport drives the playhead: written by the
+        control thread (setFollowHost), read by the audio thread. */
+    std::atomic<bool> followHost { false };
+    /** Whether the host gave a transport position with the last block it
+        asked for (a Standalone's has none): written by the audio thread's
+        caller, read by the editor. */
+    std::atomic<bool> hostGivesTransport { false };
+
     /** The monitoring mode (a MonitorMix::Mode) and the crossover's split
         points, one atomic pair so a block never hears one old end with one
         new: written by the control thread, read by the audio thread once per
@@ -429,7 +451,8 @@ private:
     int slotToSelectAfterClearing (int clearedSlot) const;
     /** Keeps the next fadeLength samples of the heard track, as heard, when
         its slot's audio is about to change while playing, for applyFadeOut.
-        Control thread, holding audioLock. */
+        Control thread, holding audioLock (or the audio thread in render, at a
+        locate of the host's). */
     void keepHeardForFadeOut (int slotIndex);
     /** The same from any position, scaled (a stop's fade under way). */
     void keepForFadeOut (int slotIndex, juce::int64 from, float scale);
@@ -481,6 +504,17 @@ private:
         which drops it when the rate changes. */
     std::unique_ptr<SessionUndo> undoRecord;
 
+    /** hostTransport's latest call, for the next render. Audio thread only. */
+    struct HostTransport
+    {
+        bool pending = false;
+        bool playing = false;
+        juce::int64 position = 0;
+    };
+    HostTransport hostPending;
+    /** Puts the host's transport into playing and playPosition. Audio thread,
+        holding audioLock. */
+    void applyHostTransport() noexcept;
     /** render's own: the transport and the tracks, before monitoring. */
     void renderTracks (juce::AudioBuffer<float>& buffer) noexcept;
     /** Audio thread, and prepare while no block renders. */

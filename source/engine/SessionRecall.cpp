@@ -36,6 +36,7 @@ SessionState SessionRecall::capture (const Session& session)
         state.loopStartSeconds = (double) loop.start / session.hostSampleRate;
         state.loopEndSeconds = (double) loop.end / session.hostSampleRate;
     }
+    state.followHost = session.isFollowingHost();
     state.monitorMode = session.getMonitorMode();
     state.monitorSplits = session.monitorSplits.load();
     for (int i = 0; i < Session::numSlots; ++i)
@@ -164,7 +165,8 @@ void SessionRecall::startRestore (Session& session, const SessionState& state,
                                   std::function<void (const juce::String& notice)> done)
 {
     session.reset();
-    // How the project was heard belongs to no file: it comes back at once.
+    // How the project was heard and played belongs to no file: it comes back at once.
+    session.setFollowHost (state.followHost);
     session.setMonitorMode (state.monitorMode);
     session.setMonitorSplits (state.monitorSplits.lowHz, state.monitorSplits.highHz);
 

@@ -160,7 +160,8 @@ bool SessionState::operator== (const SessionState& other) const
            && sampleRate == other.sampleRate
            && abxSlotA == other.abxSlotA && abxSlotB == other.abxSlotB && abxTrials == other.abxTrials
            && abxHideScore == other.abxHideScore && abxAnswered == other.abxAnswered
-           && ratings == other.ratings && monitorMode == other.monitorMode && monitorSplits == other.monitorSplits;
+           && ratings == other.ratings && monitorMode == other.monitorMode && monitorSplits == other.monitorSplits
+           && followHost == other.followHost;
 }
 
 juce::String SessionState::toXmlText() const
@@ -200,6 +201,8 @@ juce::String SessionState::toXmlText() const
         if (abxAnswered >= 0)
             xml.setAttribute ("abxAnswered", abxAnswered);
     }
+    if (followHost)
+        xml.setAttribute ("followHost", "1");
     if (monitorMode != MonitorMode::Mode::stereo)
         xml.setAttribute ("monitor", MonitorMode::keyOf (monitorMode));
     if (! (monitorSplits == MonitorMode::Splits {}))
@@ -353,6 +356,7 @@ std::optional<SessionState> SessionState::fromBytes (const void* data, size_t si
         state.abxHideScore = true;
     }
 
+    state.followHost = read.flag ("followHost");
     if (const auto monitor = read.text ("monitor"))
     {
         const auto mode = MonitorMode::modeForKey (*monitor);

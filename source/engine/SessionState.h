@@ -64,6 +64,8 @@ struct SessionState
     /** How the output is heard, and the crossover's splits; written only
         when not Stereo and not the default splits, so a session that never
         used them reads as it always did. */
+    /** The host's transport drives the playhead; written only when on. */
+    bool followHost = false;
     MonitorMode::Mode monitorMode = MonitorMode::Mode::stereo;
     MonitorMode::Splits monitorSplits;
 

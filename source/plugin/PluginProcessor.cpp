@@ -221,6 +221,19 @@ void QuillaneAudioProcessor::prepareToPlay (double sampleRate, int)
 void QuillaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     juce::ScopedNoDenormals noDenormals;
+    // Every block says where the host's transport is, when the host has one
+    // (a Standalone has none); the session follows it only when asked to.
+    std::optional<juce::int64> hostTime;
+    bool hostRolls = false;
+    if (auto* head = getPlayHead())
+        if (const auto position = head->getPosition())
+        {
+            hostTime = position->getTimeInSamples();
+            hostRolls = position->getIsPlaying();
+        }
+    session.hostGivesTransport.store (hostTime.has_value(), std::memory_order_relaxed);
+    if (hostTime)
+        session.hostTransport (hostRolls, *hostTime);
     session.render (buffer);
 }
 
