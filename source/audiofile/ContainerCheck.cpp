@@ -1,6 +1,7 @@
 #include "audiofile/ContainerCheck.h"
 
 #include "audiofile/RiffChunks.h"
+#include "base/BlockBufferedStream.h"
 
 #include <cstring>
 
@@ -46,7 +47,8 @@ juce::String whyWavUnsafe (juce::InputStream& in)
 /** AIFF's chunks, stepped over as JUCE's reader steps (by the size alone). */
 juce::String whyAiffUnsafe (juce::InputStream& source)
 {
-    juce::BufferedInputStream in (source, 4096);
+    char block[4096];
+    BlockBufferedStream in (source, block, (int) sizeof (block));
     char header[12];
     if (! in.setPosition (0) || in.read (header, 12) != 12 || std::memcmp (header, "FORM", 4) != 0
         || (std::memcmp (header + 8, "AIFF", 4) != 0 && std::memcmp (header + 8, "AIFC", 4) != 0))

@@ -1,5 +1,7 @@
 #include "audiofile/RiffChunks.h"
 
+#include "base/BlockBufferedStream.h"
+
 #include <cstring>
 #include <limits>
 
@@ -41,7 +43,8 @@ std::optional<juce::int64> readRf64DataSize (juce::InputStream& in)
 
 bool walk (juce::InputStream& source, const Visit& visit, bool includingRf64)
 {
-    juce::BufferedInputStream in (source, walkBufferBytes);
+    char block[walkBufferBytes];
+    BlockBufferedStream in (source, block, walkBufferBytes);
     // -1: no RF64 stream.
     const auto rf64DataSize = includingRf64 ? readRf64DataSize (in).value_or (-1) : (juce::int64) -1;
     if (rf64DataSize < 0 && ! readRiffSize (in))

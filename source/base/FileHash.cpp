@@ -1,6 +1,11 @@
 #include "base/FileHash.h"
 
+#include "base/BlockBufferedStream.h"
+
 #include <juce_cryptography/juce_cryptography.h>
+
+#include <memory>
+#include <new>
 
 juce::String FileHash::sha256Of (const juce::File& file)
 {
@@ -8,8 +13,14 @@ juce::String FileHash::sha256Of (const juce::File& file)
     if (! stream.openedOk())
         return {};
     // Streamed: the hash of a long track needs no copy of it in memory. The
-    // hash reads a block at a time; buffered, that is not a system call each.
-    juce::BufferedInputStream buffered (stream, 1 << 20);
+    // hash reads 64 bytes at a time; buffered, that is not a system call
+    // each. Near a memory limit the large buffer may not come: a small one
+    // on the stack hashes the same bytes, more slowly.
+    constexpr int preferredBytes = 1 << 20, fallbackBytes = 16 << 10;
+    const std::unique_ptr<char[]> large (new (std::nothrow) char[preferredBytes]);
+    char small[fallbackBytes];
+    BlockBufferedStream buffered (stream, large != nullptr ? large.get() : small,
+                                  large != nullptr ? preferredBytes : fallbackBytes);
     return juce::SHA256 (buffered).toHexString().removeCharacters (" ").toLowerCase();
 }
 

@@ -227,10 +227,11 @@ void QuillaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     bool hostRolls = false;
     if (auto* head = getPlayHead())
         if (const auto position = head->getPosition())
-        {
-            hostTime = position->getTimeInSamples();
-            hostRolls = position->getIsPlaying();
-        }
+            if (const auto time = position->getTimeInSamples())
+            {
+                hostTime = (juce::int64) *time;
+                hostRolls = position->getIsPlaying();
+            }
     session.hostGivesTransport.store (hostTime.has_value(), std::memory_order_relaxed);
     if (hostTime)
         session.hostTransport (hostRolls, *hostTime);

@@ -732,7 +732,9 @@ void QuillaneAudioProcessorEditor::clickBlind()
 
 void QuillaneAudioProcessorEditor::clickPlay()
 {
-    if (! audioProcessor.session.play())
+    if (audioProcessor.session.isFollowingHost())
+        showMessage ("Following the host's transport: play and stop in the host.");
+    else if (! audioProcessor.session.play())
         refuse (playButton);
 }
 

@@ -125,6 +125,7 @@ public:
     void showUpdateNoticeOrSite();
     void toggleTheme();
     void togglePlayFromStart();
+    void toggleFollowHost();
     void toggleHideInfo();
     void toggleHideWaveforms();
     void setZoom (float value);

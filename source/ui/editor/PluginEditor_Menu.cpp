@@ -43,6 +43,10 @@ juce::PopupMenu QuillaneAudioProcessorEditor::buildMainMenu()
     menu.addItem (resultsFolderItemId, "Results Folder...");
     menu.addItem ("Play from Start", true, audioProcessor.session.playFromStart,
                   whileOpen ([] (QuillaneAudioProcessorEditor& e) { e.togglePlayFromStart(); }));
+    // Offered while the host gives its transport (a Standalone has none), or to switch it off.
+    const auto following = audioProcessor.session.isFollowingHost();
+    menu.addItem ("Follow Host Transport", following || audioProcessor.session.hostGivesTransport.load(), following,
+                  whileOpen ([] (QuillaneAudioProcessorEditor& e) { e.toggleFollowHost(); }));
     menu.addItem ("Clear Loop", audioProcessor.session.getLoop().isSet(), false,
                   whileOpen ([] (QuillaneAudioProcessorEditor& e) { e.clearLoop(); }));
     menu.addItem (themeItemId, audioProcessor.lightMode ? "Dark Mode" : "Light Mode");
@@ -139,6 +143,18 @@ void QuillaneAudioProcessorEditor::togglePlayFromStart()
 {
     // A choice for this session only: it is not stored.
     audioProcessor.session.playFromStart = ! audioProcessor.session.playFromStart;
+}
+
+void QuillaneAudioProcessorEditor::toggleFollowHost()
+{
+    auto& session = audioProcessor.session;
+    // Quillane's own playback ends first: from here the host's starts it.
+    if (! session.isFollowingHost())
+        session.stop();
+    session.setFollowHost (! session.isFollowingHost());
+    showMessage (session.isFollowingHost() ? "Following the host's transport: play, stop and locate in the host."
+                                           : "Quillane's own transport again: Play and Stop are here.");
+    audioProcessor.refreshSavedState();
 }
 
 void QuillaneAudioProcessorEditor::toggleHideInfo()

@@ -154,6 +154,7 @@ TEST_F (MainMenu, ItemsFollowTheProcessorsState)
         { "Rate Tracks", 9, false, false },
         { "Results Folder...", 10, true, false },
         { "Play from Start", -1, true, true },
+        { "Follow Host Transport", -1, false, false }, // no host's transport here
         { "Clear Loop", -1, false, false },
         { "Dark Mode", 5, true, false },
         { "Hide Info View", -1, true, false },
@@ -178,18 +179,21 @@ TEST_F (MainMenu, ItemsFollowTheProcessorsState)
     h.processor.zoom = 1.25f;
     h.processor.latestVersion = "1.0.7";
     h.processor.session.setLoop (1000, 2000);
+    h.processor.session.setFollowHost (true);
     auto changed = expected;
     changed[2].enabled = true;
     changed[4].enabled = true;
     changed[5].enabled = true;
-    changed[8].enabled = true;
+    changed[9].enabled = true;
     changed[7].ticked = false;
-    changed[9].text = "Light Mode";
-    changed[10].ticked = true;
-    changed[11].ticked = false;
-    changed[14].ticked = false;
-    changed[15].ticked = true;
-    changed[18].text = "Update Available";
+    changed[8].enabled = true; // to switch it off again
+    changed[8].ticked = true;
+    changed[10].text = "Light Mode";
+    changed[11].ticked = true;
+    changed[12].ticked = false;
+    changed[15].ticked = false;
+    changed[16].ticked = true;
+    changed[19].text = "Update Available";
     EXPECT_EQ (entriesOf (e.buildMainMenu()), changed);
 }
 
@@ -434,13 +438,13 @@ TEST_F (MainMenu, AMouseClickOnAnItemChoosesIt)
     const auto window = openMenu (e);
     ASSERT_NE (window, nullptr) << "the menu did not open";
     const auto openedAt = juce::Time::getMillisecondCounter();
-    // Items stack from the top in menu order; "Hide Waveforms" is the twelfth.
+    // Items stack from the top in menu order; "Hide Waveforms" is the thirteenth.
     juce::Array<juce::Component*> items;
     for (auto* child : window->getChildren())
         if (child->isVisible())
             items.add (child);
-    ASSERT_EQ (items.size(), 14);
-    auto* item = items[11];
+    ASSERT_EQ (items.size(), 15);
+    auto* item = items[12];
     const auto centre = window->getLocalPoint (item, item->getLocalBounds().getCentre());
 
     // The pointer comes to the item as a hand moves it. A menu ignores a
@@ -756,4 +760,60 @@ TEST_F (MainMenu, TheMonitoringButtonSetsHowEveryRowIsHeardShowsItAndTheProjectK
     gui::clickCentre (e.blindButton);
     h.tick();
     EXPECT_EQ (e.monitorButton.getButtonText(), "Mid 1 kHz - 2 kHz");
+}
+
+namespace
+{
+/** A host's transport, as a VST3 or LV2 host hands it to the plug-in with each block. */
+struct HostTransport : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setTimeInSamples (time);
+        info.setIsPlaying (rolling);
+        return info;
+    }
+    juce::int64 time = 0;
+    bool rolling = false;
+};
+} // namespace
+
+TEST_F (MainMenu, FollowHostTransportIsOfferedWithAHostsTransportAndThenTheHostPlays)
+{
+    auto& e = h.openWithTracks (2, 2.0);
+    ASSERT_FALSE (h.processor.session.hostGivesTransport.load());
+    HostTransport host;
+    h.processor.setPlayHead (&host);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    h.processor.processBlock (block, midi);
+    ASSERT_TRUE (h.processor.session.hostGivesTransport.load());
+
+    // Now enabled, with two tracks (ABX Test... enabled too) it is the sixth item the keys reach.
+    constexpr int followSteps = playFromStartSteps + 2;
+    chooseWithKeys (e, followSteps);
+    EXPECT_TRUE (h.processor.session.isFollowingHost());
+    EXPECT_TRUE (e.infoOverlay.text.contains ("Following the host's transport")) << e.infoOverlay.text;
+
+    // The window's Play says where to play; the host's roll plays.
+    gui::clickCentre (e.playButton);
+    EXPECT_FALSE (h.processor.session.playing.load());
+    EXPECT_TRUE (e.infoOverlay.text.contains ("play and stop in the host")) << e.infoOverlay.text;
+    host.rolling = true;
+    host.time = 24000;
+    h.processor.processBlock (block, midi);
+    EXPECT_TRUE (h.processor.session.playing.load());
+    EXPECT_EQ (h.processor.session.playPosition.load(), 24512);
+
+    juce::MemoryBlock saved;
+    h.processor.getStateInformation (saved);
+    const auto state = SessionState::fromBytes (saved.getData(), saved.getSize());
+    ASSERT_TRUE (state.has_value());
+    EXPECT_TRUE (state->followHost);
+
+    // Off again through the menu.
+    chooseWithKeys (e, followSteps);
+    EXPECT_FALSE (h.processor.session.isFollowingHost());
+    h.processor.setPlayHead (nullptr);
 }
