@@ -329,6 +329,31 @@ juce::String documentIn (juce::AudioPluginInstance& plugin)
     return start < 0 || end < 0 ? juce::String() : text.substring (start, end + 2);
 }
 
+/** A 16-bit stereo WAV written byte by byte (this host links no audio
+    formats), both channels sample(i), which is in [-32767, 32767]. */
+bool writeWav16 (const juce::File& file, int frames, int rate, const std::function<short (int)>& sample)
+{
+    juce::MemoryOutputStream wav;
+    wav.write ("RIFF", 4);
+    wav.writeInt (36 + frames * 4);
+    wav.write ("WAVEfmt ", 8);
+    wav.writeInt (16);
+    wav.writeShort (1);
+    wav.writeShort (2);
+    wav.writeInt (rate);
+    wav.writeInt (rate * 4);
+    wav.writeShort (4);
+    wav.writeShort (16);
+    wav.write ("data", 4);
+    wav.writeInt (frames * 4);
+    for (int s = 0; s < frames; ++s)
+    {
+        wav.writeShort (sample (s));
+        wav.writeShort (sample (s));
+    }
+    return file.replaceWithData (wav.getData(), wav.getDataSize());
+}
+
 /** The same document with its attributes in reverse order: what the plug-in
     writes back after a restore then shows that the restore ran. */
 juce::String reordered (const juce::String& document)
@@ -375,28 +400,9 @@ TEST_F (VST3Host, SavedStateRestoresIntoAFreshInstanceAndNotesMissingAndChangedF
     for (int i = 0; i < 3; ++i)
     {
         const auto file = folder.getChildFile ("take " + juce::String (i) + ".wav");
-        // A 16-bit stereo WAV written byte by byte: this host links no audio formats.
-        constexpr int frames = 4410;
-        juce::MemoryOutputStream wav;
-        wav.write ("RIFF", 4);
-        wav.writeInt (36 + frames * 4);
-        wav.write ("WAVEfmt ", 8);
-        wav.writeInt (16);
-        wav.writeShort (1);
-        wav.writeShort (2);
-        wav.writeInt (44100);
-        wav.writeInt (44100 * 4);
-        wav.writeShort (4);
-        wav.writeShort (16);
-        wav.write ("data", 4);
-        wav.writeInt (frames * 4);
-        for (int s = 0; s < frames; ++s)
-        {
-            const auto sample = (short) (6000.0f * (float) (i + 1) * std::sin ((float) s * 0.06f));
-            wav.writeShort (sample);
-            wav.writeShort (sample);
-        }
-        ASSERT_TRUE (file.replaceWithData (wav.getData(), wav.getDataSize()));
+        ASSERT_TRUE (writeWav16 (file, 4410, 44100, [i] (int s) {
+            return (short) (6000.0f * (float) (i + 1) * std::sin ((float) s * 0.06f));
+        }));
         const auto n = juce::String (i);
         slots.add ("slot" + n + "Path=\"" + file.getFullPathName() + "\" slot" + n + "Size=\""
                    + juce::String (file.getSize()) + "\" slot" + n + "Modified=\""
@@ -441,5 +447,88 @@ TEST_F (VST3Host, SavedStateRestoresIntoAFreshInstanceAndNotesMissingAndChangedF
     for (const auto* key : { "slot0Path", "slot1Path", "slot2Path" })
         EXPECT_EQ (partly[key], attributesOf (saved)[key]) << key;
     third->releaseResources();
+    folder.deleteRecursively();
+}
+
+namespace
+{
+/** The host's transport as this host hands it to the plug-in with each block. */
+struct Transport : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setTimeInSamples (time);
+        info.setIsPlaying (rolling);
+        return info;
+    }
+    juce::int64 time = 0;
+    bool rolling = false;
+};
+} // namespace
+
+TEST_F (VST3Host, FollowingTheHostsTransportPlaysTheFileAtTheHostsTimeThroughLocatesAndLoops)
+{
+    const auto folder = juce::File::createTempFile ("quillane-follow");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto file = folder.getChildFile ("mix.wav");
+    // Every sample its own value, so a position one off shows.
+    constexpr int frames = 96000;
+    const auto valueAt = [] (int s) { return (short) ((s * 7919) % 60000 - 30000); };
+    ASSERT_TRUE (writeWav16 (file, frames, 48000, valueAt));
+    const auto document = "<QUILLANE_SESSION version=\"2\" rows=\"2\" blind=\"0\" selected=\"0\" match=\"0\" "
+                          "matchValid=\"0\" ceiling=\"1\" storedCeiling=\"1\" outputGain=\"1\" rate=\"48000\" "
+                          "followHost=\"1\" slot0Path=\"" + file.getFullPathName() + "\" slot0Size=\""
+                          + juce::String (file.getSize()) + "\" slot0Modified=\""
+                          + juce::String (file.getLastModificationTime().toMilliseconds())
+                          + "\" slot0GainDb=\"0\" slot0Gain=\"1\"/>";
+
+    auto plugin = createInstance();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+    const auto restored = attributesOf (restoreAndWait (*plugin, document));
+    ASSERT_EQ (restored["followHost"], "1");
+    ASSERT_TRUE (restored.containsKey ("slot0Path"));
+
+    Transport transport;
+    plugin->setPlayHead (&transport);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    // The samples of the block that differ from the file at the host's time.
+    const auto block = [&] (bool rolling, juce::int64 at) {
+        transport.rolling = rolling;
+        transport.time = at;
+        buffer.clear();
+        plugin->processBlock (buffer, midi);
+        int wrong = 0;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 512; ++i)
+            {
+                const auto t = at + i;
+                const auto expected = t >= 0 && t < frames ? (float) valueAt ((int) t) / 32768.0f : 0.0f;
+                wrong += buffer.getSample (c, i) != expected ? 1 : 0;
+            }
+        return wrong;
+    };
+
+    block (false, 0);
+    EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f) << "the host is stopped";
+    // The host rolls from 10000; past the first block's fade every sample is the file's at the host's time.
+    EXPECT_GT (block (true, 10000), 0) << "a start fades in";
+    for (juce::int64 at = 10512; at < 12000; at += 512)
+        EXPECT_EQ (block (true, at), 0) << at;
+    // A locate, then the host's loop from its end back to its start.
+    EXPECT_GT (block (true, 50000), 0) << "a locate crossfades";
+    EXPECT_EQ (block (true, 50512), 0);
+    EXPECT_EQ (block (true, 51024), 0);
+    EXPECT_GT (block (true, 20000), 0) << "the loop's wrap crossfades";
+    EXPECT_EQ (block (true, 20512), 0);
+    // Stopped: silence after the stop's fade.
+    block (false, 21024);
+    block (false, 21024);
+    EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f);
+
+    plugin->setPlayHead (nullptr);
+    plugin->releaseResources();
     folder.deleteRecursively();
 }

@@ -176,6 +176,8 @@ private:
         }
         if (options.monitor)
             processor.session.setMonitorMode (*options.monitor);
+        if (options.followHost)
+            processor.session.setFollowHost (true);
         if (options.menu || options.monitorMenu)
         {
             // The menu opens at its button's place on the screen.

@@ -10,7 +10,8 @@ const char* SnapshotOptions::usage()
            "                         [--decode-file FILE] [--menu] [--clear ROW] [--refused FILE]\n"
            "                         [--hover ROW] [--save-state FILE] [--restore-state FILE] [--loading FILE]\n"
            "                         [--abx-trial N|done] [--abx-score] [--annotate]\n"
-           "                         [--monitor stereo|mono|side|left|right|low|mid|high] [--monitor-menu] [AUDIO FILE...]\n"
+           "                         [--monitor stereo|mono|side|left|right|low|mid|high] [--monitor-menu]\n"
+           "                         [--follow-host] [AUDIO FILE...]\n"
            "  Loads the audio files into rows A, B, C ... (at most ten), applies the options,\n"
            "  lets the window's timer run a few ticks and writes the window as a PNG file.\n"
            "  ROW is a letter A-J or a row number 0-9.\n"
@@ -24,6 +25,7 @@ const char* SnapshotOptions::usage()
            "  test with letters A-C graded (a fourth file stays ungraded); reveal ends\n"
            "  that test and shows its table (the results file goes to a folder removed on exit).\n"
            "  --monitor sets how the output is heard; --monitor-menu draws its menu open.\n"
+           "  --follow-host has the host's transport drive the playhead (see it in --menu).\n"
            "  --menu draws the main menu open below the\n"
            "  title; the picture grows to hold it. --clear clears the row's track as its \"x\"\n"
            "  does; --refused loads FILE into the next free row, where the loader must refuse it\n"
@@ -146,6 +148,8 @@ std::optional<SnapshotOptions> SnapshotOptions::parse (const juce::StringArray& 
             options.menu = true;
         else if (arg == "--monitor-menu")
             options.monitorMenu = true;
+        else if (arg == "--follow-host")
+            options.followHost = true;
         else if (arg == "--monitor")
         {
             options.monitor = MonitorMode::modeForKey (args[++i]);

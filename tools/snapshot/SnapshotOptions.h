@@ -54,6 +54,8 @@ struct SnapshotOptions
         monitoring menu open, drawn over the window. */
     std::optional<MonitorMode::Mode> monitor;
     bool monitorMenu = false;
+    /** The host's transport followed (the menu shows it ticked). */
+    bool followHost = false;
     /** The host's state written here when the picture is taken. */
     juce::File saveState;
     /** A host's state given to the processor, after the audio files, as a
