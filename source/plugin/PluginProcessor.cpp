@@ -2,6 +2,7 @@
 
 #include "base/SingleElementXml.h"
 #include "base/Utf8.h"
+#include "blind/RowMapping.h"
 #include "engine/SessionRecall.h"
 #include "ui/editor/PluginEditor.h"
 
@@ -11,6 +12,10 @@
 QuillaneAudioProcessor::QuillaneAudioProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
+    // Not kept in the project's state: the session's own selection is, and
+    // the host keeps a parameter's value and automation itself.
+    rowParameter = new juce::AudioParameterInt (juce::ParameterID ("row", 1), "Row", 1, quillane::numRows, 1);
+    addParameter (rowParameter);
     readGlobalPreferences();
     savedNullMode = false;
     // Cancelled rather than waited for: waiting would freeze the window (or
@@ -218,10 +223,38 @@ void QuillaneAudioProcessor::prepareToPlay (double sampleRate, int)
     session.prepare (sampleRate);
 }
 
-void QuillaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void QuillaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
-    session.render (buffer);
+    // A new value from the host selects its row; the value the window put
+    // there for the host to record is already the selection.
+    const auto row = rowParameter->get();
+    if (row != std::exchange (rowParameterSeen, row) && rowSetByWindow.exchange (0) != row)
+        session.selectRowFromHost (row - 1);
+    session.renderWithNotes (buffer, midi, midiBaseNote.load());
+}
+
+void QuillaneAudioProcessor::followSelectionIntoRowParameter()
+{
+    QUILLANE_ASSERT_THREAD (messageThread);
+    const auto slot = session.selectedSlot.load();
+    if (session.runPair.load() >= 0 || slot < 0 || slot >= Session::numSlots || ! session.slots[(size_t) slot].loaded)
+        return;
+    const auto row = RowMapping::rowOfSlot (session.blindOrder, slot) + 1;
+    if (row < 1 || row > quillane::numRows || row == rowParameter->get())
+        return;
+    rowSetByWindow = row;
+    *rowParameter = row; // tells the host
+}
+
+std::optional<int> QuillaneAudioProcessor::midiBaseNoteFromText (const juce::String& text)
+{
+    if (text.isEmpty() || text.length() > 3 || ! text.containsOnly ("0123456789"))
+        return std::nullopt;
+    const auto note = text.getIntValue();
+    if (note > 127 - (quillane::numRows - 1))
+        return std::nullopt;
+    return note;
 }
 
 //==============================================================================
@@ -281,6 +314,9 @@ void QuillaneAudioProcessor::readGlobalPreferences()
         lastExportFolder = xml->getStringAttribute ("exportFolder", lastExportFolder);
         resultsFolder = xml->getStringAttribute ("resultsFolder", resultsFolder);
         abx.resultsFolder = resultsFolder;
+        // A note the file cannot mean leaves C3.
+        if (const auto note = midiBaseNoteFromText (xml->getStringAttribute ("midiBaseNote")))
+            midiBaseNote = *note;
     }
     knownPreferences = preferencesAsXml();
 }
@@ -296,6 +332,7 @@ juce::XmlElement QuillaneAudioProcessor::preferencesAsXml() const
     xml.setAttribute ("updateSeen", updateSeen);
     xml.setAttribute ("exportFolder", lastExportFolder);
     xml.setAttribute ("resultsFolder", resultsFolder);
+    xml.setAttribute ("midiBaseNote", midiBaseNote.load());
     return xml;
 }
 

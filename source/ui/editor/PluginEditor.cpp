@@ -309,6 +309,7 @@ void QuillaneAudioProcessorEditor::timerCallback()
     followAbxTest();
     showFinishedLoads();
     selectDefaultSlot();
+    audioProcessor.followSelectionIntoRowParameter();
     copySlotsIntoLanes();
 
     const auto loadedCount = audioProcessor.session.countLoadedSlots();
