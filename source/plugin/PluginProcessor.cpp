@@ -50,10 +50,12 @@ QuillaneAudioProcessor::QuillaneAudioProcessor()
             }
         });
     };
+    startTimer (50);
 }
 
 QuillaneAudioProcessor::~QuillaneAudioProcessor()
 {
+    stopTimer();
     exportJob.cancel();
     resultsWriters.clear();
     updateCheck.reset();
@@ -245,6 +247,16 @@ void QuillaneAudioProcessor::followSelectionIntoRowParameter()
         return;
     rowSetByWindow = row;
     *rowParameter = row; // tells the host
+}
+
+void QuillaneAudioProcessor::timerCallback()
+{
+    followSelectionIntoRowParameter();
+    if (const auto selected = session.selectedSlot.load(); selected != selectionSaved)
+    {
+        selectionSaved = selected;
+        refreshSavedState();
+    }
 }
 
 std::optional<int> QuillaneAudioProcessor::midiBaseNoteFromText (const juce::String& text)

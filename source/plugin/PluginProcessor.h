@@ -31,7 +31,7 @@
     - "QEL Export": exportJob's thread, which reads the slot buffers only;
       anything about to change them cancels it first.
 */
-class QuillaneAudioProcessor : public juce::AudioProcessor
+class QuillaneAudioProcessor : public juce::AudioProcessor, private juce::Timer
 {
 public:
     QuillaneAudioProcessor();
@@ -69,11 +69,13 @@ public:
     /** The host's "Row" parameter (1 to 10, rows A to J): a change of its
         value, from automation or a control surface, selects that row from
         the next block (Session::selectRowFromHost). Owned by the processor's
-        parameter list; the host writes it, the audio thread reads it. */
+        parameter list; written by the host (on its threads) and by the
+        message thread (followSelectionIntoRowParameter), read by the audio
+        thread. */
     juce::AudioParameterInt* rowParameter = nullptr;
-    /** The window's selection into rowParameter, so the host records it; not
-        during an ABX run, whose X it would name. Message thread (the editor's
-        timer). */
+    /** The selection into rowParameter, so the host records it; not during
+        an ABX run, whose X it would name. Message thread (the processor's
+        timer, with or without a window). */
     void followSelectionIntoRowParameter();
 
     /** The note that selects row A; row k is this note + k. Written by the
@@ -206,6 +208,13 @@ private:
     std::optional<SessionState> lastRestored;
 
     const ThreadContract messageThread;
+
+    /** Follows the selection, which the audio thread also changes for the
+        host, into rowParameter and into the document a host saves from its
+        own thread, with no window open too. Message thread. */
+    void timerCallback() override;
+    /** The selection the saved document was last refreshed for. Message thread. */
+    int selectionSaved = -1;
 
     /** rowParameter's value as the last block saw it: audio thread only. */
     int rowParameterSeen = 1;

@@ -2,10 +2,13 @@
 // parameter, MIDI notes from the base note in the preferences, and the
 // window's selection going back into the parameter for the host to record.
 #include "AudioFixtures.h"
+#include "MessageLoop.h"
 #include "blind/RowMapping.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 namespace
 {
@@ -153,6 +156,22 @@ TEST (RowParameter, TheWindowsSelectionIsRecordedWithoutComingBack)
     // And the host's own move after it still selects.
     h.setRowAsAHostWould (1);
     EXPECT_FLOAT_EQ (h.block(), levels[0]);
+}
+
+TEST (RowParameter, WithNoWindowTheHostsChoiceReachesTheParameterAndTheSavedState)
+{
+    Playing h;
+    h.block (noteOn (62));
+    ASSERT_EQ (h.p.session.selectedSlot.load(), 2);
+    // A host saving from its own thread gets the document the message thread
+    // made last: the processor's own timer remakes it for the new selection.
+    juce::MemoryBlock saved;
+    EXPECT_TRUE (gui::pumpUntil ([&] {
+        std::thread host ([&] { h.p.getStateInformation (saved); });
+        host.join();
+        return saved.toString().contains ("selected=\"2\"") && h.p.rowParameter->get() == 3;
+    })) << saved.toString() << " Row " << h.p.rowParameter->get();
+    EXPECT_FLOAT_EQ (h.block(), levels[2]) << "the value recorded does not select again";
 }
 
 TEST (MidiRows, NotesFromC3SelectRowsInTheBlockTheyArriveIn)

@@ -309,7 +309,6 @@ void QuillaneAudioProcessorEditor::timerCallback()
     followAbxTest();
     showFinishedLoads();
     selectDefaultSlot();
-    audioProcessor.followSelectionIntoRowParameter();
     copySlotsIntoLanes();
 
     const auto loadedCount = audioProcessor.session.countLoadedSlots();
