@@ -246,7 +246,10 @@ void QuillaneAudioProcessor::followSelectionIntoRowParameter()
     if (row < 1 || row > quillane::numRows || row == rowParameter->get())
         return;
     rowSetByWindow = row;
-    *rowParameter = row; // tells the host
+    // As a gesture, so a host recording in touch or latch mode records it too.
+    rowParameter->beginChangeGesture();
+    *rowParameter = row;
+    rowParameter->endChangeGesture();
 }
 
 void QuillaneAudioProcessor::timerCallback()
