@@ -30,12 +30,13 @@ chmod 644 "$supp"/*.supp
 # And the export's thread, cancelled mid-run by the user, by a change of the
 # tracks and by the processor's end; results logs put in place at once; and
 # the ABX runs, whose switches and common end the audio thread reads from
-# the control thread's atomics.
+# the control thread's atomics; and rows chosen on the audio thread by notes
+# and by the host's Row, against the timer that follows them.
 # The VST3 host test is left out here: clang 14's ThreadSanitizer deadlocks
 # in its own stack unwinding while it reports on JUCE's VST3 wrapper taking the
 # message manager lock. The editor opened and closed while playing, and the
 # processor destroyed while its threads run, are covered in-process instead.
-threaded='AllocationGuard|ResultsWriter|AudioThreadStress|Playback\.Seeks|AnalysisWorker|Match|EditorLifecycle|UpdateCheck|TrackLoading|Resampler\.Pieces|TruePeak|ExportJob|ProcessorExport|BackgroundLoad|SessionRecall|ProcessorState|RestoredSession|Abx'
+threaded='AllocationGuard|HostRowSelection|RowParameter|MidiRows|ResultsWriter|AudioThreadStress|Playback\.Seeks|AnalysisWorker|Match|EditorLifecycle|UpdateCheck|TrackLoading|Resampler\.Pieces|TruePeak|ExportJob|ProcessorExport|BackgroundLoad|SessionRecall|ProcessorState|RestoredSession|Abx'
 
 # ThreadSanitizer builds only the suites that hold those tests (their tools
 # come as their dependencies); the AddressSanitizer build is everything.

@@ -72,6 +72,8 @@ Session::Session()
     for (auto& gain : trackGains)
         gain = 0.0f;
     heardTrackGains.fill (-1.0f);
+    for (int row = 0; row < numSlots; ++row)
+        rowSlots[(size_t) row] = row;
     loader = std::make_unique<BackgroundLoader> (formatManager, [this] {
         if (onLoadFinished)
             onLoadFinished();
@@ -346,6 +348,14 @@ void Session::render (juce::AudioBuffer<float>& buffer) noexcept
     const juce::ScopedTryLock lock (audioLock);
     if (! lock.isLocked())
         return;
+
+    if (hostRowPending >= 0)
+    {
+        const auto slot = rowSlots[(size_t) std::exchange (hostRowPending, -1)].load();
+        // An ABX run's X must stay where the run put it.
+        if (runPair.load() < 0 && slot >= 0 && slot < numSlots && slots[(size_t) slot].loaded)
+            selectedSlot = slot;
+    }
 
     renderTracks (buffer);
     monitor.process (buffer, (MonitorMix::Mode) monitorMode.load(), monitorSplits.load());
@@ -697,6 +707,52 @@ void Session::seek (juce::int64 position)
     cueSet = true;
     if (playing.load())
         playPosition = cuePosition.load();
+}
+
+void Session::selectRowFromHost (int row) noexcept
+{
+    if (row >= 0 && row < numSlots)
+        hostRowPending = row;
+}
+
+void Session::renderWithNotes (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int baseNote) noexcept
+{
+    // The block renders in parts split at the notes that choose a row, so a
+    // switch begins at its note's sample rather than at the block's start.
+    const auto n = buffer.getNumSamples();
+    const auto renderPart = [&buffer] (Session& session, int start, int length) noexcept {
+        // Refers to the block's channels; up to 32 channels it allocates nothing.
+        juce::AudioBuffer<float> part (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+        session.render (part);
+    };
+    int done = 0;
+    for (const auto event : midi)
+    {
+        // The raw bytes, not a MidiMessage: a long SysEx would be copied to the heap.
+        if (event.numBytes < 3 || (event.data[0] & 0xf0) != 0x90 || event.data[2] == 0)
+            continue;
+        const auto row = (int) event.data[1] - baseNote;
+        if (row < 0 || row >= numSlots)
+            continue;
+        const auto at = juce::jlimit (done, n, event.samplePosition);
+        if (at > done)
+        {
+            renderPart (*this, done, at - done);
+            done = at;
+        }
+        selectRowFromHost (row);
+    }
+    if (done == 0)
+        render (buffer);
+    else if (done < n)
+        renderPart (*this, done, n - done);
+}
+
+void Session::publishRowSlots() noexcept
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    for (int row = 0; row < numSlots; ++row)
+        rowSlots[(size_t) row] = RowMapping::slotForRow (blindOrder, row);
 }
 
 void Session::selectSlot (int index)
@@ -1208,6 +1264,7 @@ void Session::drawBlindOrder (std::optional<std::uint64_t> seed)
         current[(size_t) row] = RowMapping::slotForRow (blindOrder, row);
     const auto order = BlindOrder::redraw (current, loadedFlags(), random);
     blindOrder.assign (order.begin(), order.end());
+    publishRowSlots();
     ++blindOrderDraws;
 }
 
@@ -1316,6 +1373,7 @@ void Session::reset()
     playPosition = 0;
     selectedSlot = -1;
     blindOrder.clear();
+    publishRowSlots();
     exportName.clear();
     ratings.clear();
     shownRows = 0;

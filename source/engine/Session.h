@@ -74,6 +74,15 @@ public:
     /** Renders the next block of the selected track into buffer. Audio thread:
         never allocates, blocks or logs. */
     void render (juce::AudioBuffer<float>& buffer) noexcept;
+    /** render, with each note-on of baseNote + k in midi selecting row k
+        from the note's sample position on, as selectRowFromHost does; other
+        notes and messages are ignored. Audio thread. */
+    void renderWithNotes (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, int baseNote) noexcept;
+    /** The host (a MIDI note, automation) chose a row: its slot is selected
+        by the next block rendered, if the row shows a track and no run pair
+        is set (an ABX run ignores the host). The last call before that block
+        wins. Audio thread. */
+    void selectRowFromHost (int row) noexcept;
 
     //==============================================================================
     // Transport and selection. Control thread.
@@ -338,9 +347,19 @@ public:
     std::atomic<bool> cueSet { false };
     /** The slot heard: audio thread only; read by the editor and tests. */
     std::atomic<int> activeSlot { -1 };
-    /** The slot chosen: control thread; read by the audio thread, which fades
-        to it. */
+    /** The slot chosen: written by the control thread, and by the audio thread
+        for a row the host chose (selectRowFromHost); the last store wins.
+        Read by the audio thread, which fades to it, and the editor. */
     std::atomic<int> selectedSlot { -1 };
+    /** The slot behind each row, as blindOrder has it, for the audio thread,
+        which cannot read blindOrder: written by the control thread
+        (publishRowSlots), read by the audio thread. */
+    std::array<std::atomic<int>, numSlots> rowSlots {};
+    /** rowSlots from blindOrder: after every change of blindOrder. Control thread. */
+    void publishRowSlots() noexcept;
+    /** A row the host chose, for the next render that holds audioLock (the
+        slots' loaded flags are read under it); -1 for none. Audio thread only. */
+    int hostRowPending = -1;
     /** setRunPair's pair as slotA * numSlots + slotB, -1 when none: one
         atomic, so the audio thread never reads half of a pair. Written by the
         control thread, read by the audio thread. */

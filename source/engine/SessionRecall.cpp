@@ -119,7 +119,10 @@ juce::String finishRestore (Session& session, const SessionState& state, const s
         }
 
         if (! state.blindOrder.empty())
+        {
             session.blindOrder = state.blindOrder;
+            session.publishRowSlots();
+        }
         session.blindMode = state.blindMode;
     }
 

@@ -81,6 +81,7 @@ int SessionUndo::restore (Session& session)
     session.lastUndoLeftBlindOff = blindMode && session.blindModeEndings != blindModeEndings;
     session.blindMode = blindMode && ! session.lastUndoLeftBlindOff;
     session.blindOrder = blindOrder;
+    session.publishRowSlots();
     session.exportName = exportName;
     session.selectedSlot = selectedSlot;
     session.stopPosition = stopPosition;

@@ -2,6 +2,7 @@
 
 #include "base/SingleElementXml.h"
 #include "base/Utf8.h"
+#include "blind/RowMapping.h"
 #include "engine/SessionRecall.h"
 #include "ui/editor/PluginEditor.h"
 
@@ -11,6 +12,10 @@
 QuillaneAudioProcessor::QuillaneAudioProcessor()
     : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
+    // Not kept in the project's state: the session's own selection is, and
+    // the host keeps a parameter's value and automation itself.
+    rowParameter = new juce::AudioParameterInt (juce::ParameterID ("row", 1), "Row", 1, quillane::numRows, 1);
+    addParameter (rowParameter);
     readGlobalPreferences();
     savedNullMode = false;
     // Cancelled rather than waited for: waiting would freeze the window (or
@@ -45,10 +50,12 @@ QuillaneAudioProcessor::QuillaneAudioProcessor()
             }
         });
     };
+    startTimer (50);
 }
 
 QuillaneAudioProcessor::~QuillaneAudioProcessor()
 {
+    stopTimer();
     exportJob.cancel();
     resultsWriters.clear();
     updateCheck.reset();
@@ -218,7 +225,7 @@ void QuillaneAudioProcessor::prepareToPlay (double sampleRate, int)
     session.prepare (sampleRate);
 }
 
-void QuillaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void QuillaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
     // Every block says where the host's transport is, when the host has one
@@ -235,7 +242,48 @@ void QuillaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     session.hostGivesTransport.store (hostTime.has_value(), std::memory_order_relaxed);
     if (hostTime)
         session.hostTransport (hostRolls, *hostTime);
-    session.render (buffer);
+    // A new value from the host selects its row; the value the window put
+    // there for the host to record is already the selection.
+    const auto row = rowParameter->get();
+    if (row != std::exchange (rowParameterSeen, row) && rowSetByWindow.exchange (0) != row)
+        session.selectRowFromHost (row - 1);
+    session.renderWithNotes (buffer, midi, midiBaseNote.load());
+}
+
+void QuillaneAudioProcessor::followSelectionIntoRowParameter()
+{
+    QUILLANE_ASSERT_THREAD (messageThread);
+    const auto slot = session.selectedSlot.load();
+    if (session.runPair.load() >= 0 || slot < 0 || slot >= Session::numSlots || ! session.slots[(size_t) slot].loaded)
+        return;
+    const auto row = RowMapping::rowOfSlot (session.blindOrder, slot) + 1;
+    if (row < 1 || row > quillane::numRows || row == rowParameter->get())
+        return;
+    rowSetByWindow = row;
+    // As a gesture, so a host recording in touch or latch mode records it too.
+    rowParameter->beginChangeGesture();
+    *rowParameter = row;
+    rowParameter->endChangeGesture();
+}
+
+void QuillaneAudioProcessor::timerCallback()
+{
+    followSelectionIntoRowParameter();
+    if (const auto selected = session.selectedSlot.load(); selected != selectionSaved)
+    {
+        selectionSaved = selected;
+        refreshSavedState();
+    }
+}
+
+std::optional<int> QuillaneAudioProcessor::midiBaseNoteFromText (const juce::String& text)
+{
+    if (text.isEmpty() || text.length() > 3 || ! text.containsOnly ("0123456789"))
+        return std::nullopt;
+    const auto note = text.getIntValue();
+    if (note > 127 - (quillane::numRows - 1))
+        return std::nullopt;
+    return note;
 }
 
 //==============================================================================
@@ -295,6 +343,9 @@ void QuillaneAudioProcessor::readGlobalPreferences()
         lastExportFolder = xml->getStringAttribute ("exportFolder", lastExportFolder);
         resultsFolder = xml->getStringAttribute ("resultsFolder", resultsFolder);
         abx.resultsFolder = resultsFolder;
+        // A note the file cannot mean leaves C3.
+        if (const auto note = midiBaseNoteFromText (xml->getStringAttribute ("midiBaseNote")))
+            midiBaseNote = *note;
     }
     knownPreferences = preferencesAsXml();
 }
@@ -310,6 +361,7 @@ juce::XmlElement QuillaneAudioProcessor::preferencesAsXml() const
     xml.setAttribute ("updateSeen", updateSeen);
     xml.setAttribute ("exportFolder", lastExportFolder);
     xml.setAttribute ("resultsFolder", resultsFolder);
+    xml.setAttribute ("midiBaseNote", midiBaseNote.load());
     return xml;
 }
 

@@ -31,7 +31,7 @@
     - "QEL Export": exportJob's thread, which reads the slot buffers only;
       anything about to change them cancels it first.
 */
-class QuillaneAudioProcessor : public juce::AudioProcessor
+class QuillaneAudioProcessor : public juce::AudioProcessor, private juce::Timer
 {
 public:
     QuillaneAudioProcessor();
@@ -66,6 +66,28 @@ public:
     //==============================================================================
     /** The comparison itself: slots, transport, gains, match, blind order. */
     Session session;
+    /** The host's "Row" parameter (1 to 10, rows A to J): a change of its
+        value, from automation or a control surface, selects that row from
+        the next block (Session::selectRowFromHost). Owned by the processor's
+        parameter list; written by the host (on its threads) and by the
+        message thread (followSelectionIntoRowParameter), read by the audio
+        thread. */
+    juce::AudioParameterInt* rowParameter = nullptr;
+    /** The selection into rowParameter, so the host records it; not during
+        an ABX run, whose X it would name. Message thread (the processor's
+        timer, with or without a window). */
+    void followSelectionIntoRowParameter();
+
+    /** The note that selects row A; row k is this note + k. Written by the
+        message thread (the preferences), read by the audio thread. */
+    std::atomic<int> midiBaseNote { defaultMidiBaseNote };
+    /** C3 in JUCE's naming, where note 60 is C3. */
+    static constexpr int defaultMidiBaseNote = 60;
+    /** The base note a preferences file's text gives: a whole number from 0
+        to 118, so that rows A to J all have a note (127 at most); none
+        otherwise. */
+    static std::optional<int> midiBaseNoteFromText (const juce::String& text);
+
     /** The export the window started. Whatever would change the tracks it
         writes (a load, a clear, a reset, a shuffle, undo, a restore, a new
         host rate) cancels it first, through the session; so do closing the
@@ -186,6 +208,21 @@ private:
     std::optional<SessionState> lastRestored;
 
     const ThreadContract messageThread;
+
+    /** Follows the selection, which the audio thread also changes for the
+        host, into rowParameter and into the document a host saves from its
+        own thread, with no window open too. Message thread. */
+    void timerCallback() override;
+    /** The selection the saved document was last refreshed for. Message thread. */
+    int selectionSaved = -1;
+
+    /** rowParameter's value as the last block saw it: audio thread only. */
+    int rowParameterSeen = 1;
+    /** The value followSelectionIntoRowParameter last gave rowParameter,
+        handed to the audio thread, which takes it (0 once taken) and does not
+        select again the row the window selected; 0 for none. Stored by the
+        message thread, taken by the audio thread. */
+    std::atomic<int> rowSetByWindow { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuillaneAudioProcessor)
 };

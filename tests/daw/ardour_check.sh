@@ -50,6 +50,12 @@ esac
 ardour_session session
 log="$work/session.log"
 grep -qE "^instrument[[:space:]]+Quillane$" "$log" || fail "Quillane is not the track's instrument"
+# An LV2 property keeps its own range; a VST3 parameter is normalised.
+case "$kind" in
+  lv2) range='1(\.0)?[[:space:]]+10(\.0)?' ;;
+  vst3) range='0(\.0)?[[:space:]]+1(\.0)?' ;;
+esac
+grep -qE "^automatable[[:space:]]+Row[[:space:]]+$range$" "$log" || fail "Ardour offers no Row to automate"
 
 mapfile -t files < <(sed -nE 's/^bounced file[[:space:]]+//p' "$log")
 [ "${#files[@]}" -eq 2 ] || fail "expected 2 bounced channels, got ${#files[@]}"

@@ -25,6 +25,15 @@ local tracks = Session:new_midi_track (
 local track = tracks:front ()
 assert (not track:nth_plugin (0):isnil (), "the track has no instrument")
 print ("instrument", track:nth_plugin (0):display_name ())
+-- What Ardour offers to automate: the plug-in's "Row" among them.
+local automatable = track:nth_plugin (0):to_automatable ()
+for parameter in automatable:all_automatable_params ():iter () do
+    local control = automatable:automation_control (parameter, false)
+    if not control:isnil () then
+        local d = control:desc ()
+        print ("automatable", d.label, d.lower, d.upper)
+    end
+end
 
 -- Polls the running session every 10 ms; the deadline only bounds a failure.
 local function wait_until (what, condition)

@@ -4,7 +4,9 @@
 # a comparison of three rows (two files and one that has gone), the session
 # is opened again, and what the plug-in gives Ardour to save then must be the
 # comparison it restored: the files in their rows, the gone one kept in the
-# project, the row count and selection, and the rate it now runs at.
+# project, the row count and selection, and the rate it now runs at. Then
+# the plug-in's "Row", automated in the session from row D to row A, must
+# leave row A selected.
 #   usage: ardour_state_check.sh BUNDLE
 set -euo pipefail
 bundle="$1"
@@ -57,4 +59,8 @@ expect 'selected="3"'
 expect 'rows="4"'
 # Only a state the plug-in made itself carries the rate it runs at.
 expect 'rate="48000"'
+
+automated="$(sed -n 's/^automated state: //p' "$work/reopen.log")"
+grep -qF 'selected="0"' <<<"$automated" || fail "automating Row to row A did not select it: $automated"
+grep -qF "slot0Path=\"$work/first.wav\"" <<<"$automated" || fail "the automated state lost its files: $automated"
 echo "PASS: Quillane's state through an Ardour session"

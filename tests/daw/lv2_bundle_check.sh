@@ -25,6 +25,16 @@ audio_in="$(grep -c 'AudioPort' <<<"$(grep 'InputPort' <<<"$ports")" || true)"
 [ "$audio_out" -eq 2 ] || fail "expected 2 audio outputs, found $audio_out"
 [ "$audio_in" -eq 0 ] || fail "expected no audio input, found $audio_in"
 grep -qE 'midi(:|#)MidiEvent' "$work/$(basename "$bundle")/dsp.ttl" || fail "no MIDI input"
+# The one parameter a host automates: lv2info's description of the plug-in
+# lists it as writable, and the bundle names it "Row", rows 1 to 10.
+lv2info_ttl="$work/described.ttl"
+LV2_PATH="$work:/usr/lib/lv2" lv2info -p "$lv2info_ttl" "$uri" >/dev/null 2>&1 || fail "lv2info cannot describe $uri"
+grep -qF "<http://lv2plug.in/ns/ext/patch#writable> <$uri:row>" "$lv2info_ttl" || fail "lv2info lists no writable Row parameter"
+row="$(sordi "$work/$(basename "$bundle")/dsp.ttl" | grep -F "<$uri:row> " || true)"
+grep -qF '<http://www.w3.org/2000/01/rdf-schema#label> "Row"' <<<"$row" || fail "the row parameter is not labelled Row: $row"
+grep -qE 'lv2core#minimum> "1"' <<<"$row" || fail "Row does not start at 1: $row"
+grep -qE 'lv2core#maximum> "10"' <<<"$row" || fail "Row does not end at 10: $row"
+echo "parameter: Row (1 to 10), writable"
 # An empty or bare maintainer address resolves to the manifest file itself.
 mbox="$(grep -ho 'foaf:mbox <[^>]*>' "$work/$(basename "$bundle")"/*.ttl | sort -u)"
 [ -z "$mbox" ] || grep -qxE 'foaf:mbox <mailto:[^@ ]+@[^> ]+>' <<<"$mbox" || fail "maintainer address is not a mailto: $mbox"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -10,7 +11,8 @@
 
 // One audio thread renders block after block while this test's thread, in the
 // message thread's place, loads, clears, selects, seeks, matches and changes
-// the output level as fast as it can. Now and then it holds still, and the
+// the output level as fast as it can, and the audio thread chooses rows as a
+// host's MIDI notes and automation do. Now and then it holds still, and the
 // audio thread checks every sample of the settled output against the slot
 // buffers and gains.
 namespace
@@ -30,6 +32,9 @@ struct Shared
     std::atomic<int> verifyDone { 0 };
     std::atomic<int> verifiedBlocks { 0 };
     std::atomic<int> verifyMismatches { 0 };
+    /** Whether the audio thread may choose rows as a host's notes and
+        automation do: not while a check is set up and made. */
+    std::atomic<bool> hostChoosesRows { true };
 };
 
 struct AudioThreadReport
@@ -75,6 +80,10 @@ AudioThreadReport runAudioThread (Session& p, Shared& shared)
     juce::AudioBuffer<float> out;
     out.setSize (2, 512);
     juce::MidiBuffer midi;
+    // A host's notes for each row, made before the guard (adding allocates).
+    std::array<juce::MidiBuffer, Session::numSlots> rowNotes;
+    for (int row = 0; row < Session::numSlots; ++row)
+        rowNotes[(size_t) row].addEvent (juce::MidiMessage::noteOn (1, 60 + row, (juce::uint8) 100), row * 7);
     int seenRequest = 0;
     int blocksSinceRequest = 0;
     // A match applied while playing glides from the level heard to its own
@@ -92,8 +101,13 @@ AudioThreadReport runAudioThread (Session& p, Shared& shared)
         const auto start = p.playPosition.load();
         const auto playingBefore = p.playing.load();
 
+        const auto hostChooses = shared.hostChoosesRows.load();
+        if (hostChooses && b % 11 == 0)
+            p.selectRowFromHost ((b / 11) % Session::numSlots);
+        const auto& notes = hostChooses && b % 7 == 0 ? rowNotes[(size_t) (b / 7) % rowNotes.size()] : midi;
+
         const auto began = std::chrono::steady_clock::now();
-        p.render (out);
+        p.renderWithNotes (out, notes, 60);
         const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - began;
         report.worstBlockMicroseconds = std::max (report.worstBlockMicroseconds, took.count());
 
@@ -208,6 +222,11 @@ void makeRandomChange (Session& p, const juce::Array<juce::File>& files, juce::R
     holds still until the audio thread has checked the settled output. */
 void holdStillForVerification (Session& p, Shared& shared, int round)
 {
+    // The host's choices stop before the check's selection is made: a block
+    // that read the flag before it fell renders before the wait ends.
+    shared.hostChoosesRows = false;
+    const auto blocks = shared.blocksDone.load();
+    EXPECT_TRUE (fixtures::waitUntil ([&shared, blocks] { return shared.blocksDone.load() >= blocks + 3; })) << round;
     // The check hears the track from its start, unlooped, as it is.
     p.clearLoop();
     p.setMonitorMode (MonitorMode::Mode::stereo);
@@ -224,6 +243,7 @@ void holdStillForVerification (Session& p, Shared& shared, int round)
     p.play();
     shared.verifyRequest = round;
     EXPECT_TRUE (fixtures::waitUntil ([&shared, round] { return shared.verifyDone.load() == round; })) << round;
+    shared.hostChoosesRows = true;
 }
 } // namespace
 

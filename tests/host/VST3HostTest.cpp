@@ -134,15 +134,26 @@ TEST_F (VST3Host, HasOneStereoOutputNoInputAndOneProgram)
     EXPECT_TRUE (plugin->hasEditor());
 }
 
-TEST_F (VST3Host, OffersHostsNoParametersToAutomateAndNoSecondDescription)
+TEST_F (VST3Host, OffersHostsOneRowParameterToAutomateAndNoSecondDescription)
 {
     auto plugin = createInstance();
     ASSERT_NE (plugin, nullptr);
-    // The plug-in has no parameters; a host may add its own bypass, nothing more.
+    // "Row" is the plug-in's one parameter; a host may add its own bypass, nothing more.
     const auto& parameters = plugin->getParameters();
-    EXPECT_LE (parameters.size(), 1);
+    EXPECT_LE (parameters.size(), 2);
+    int rows = 0;
     for (auto* parameter : parameters)
+    {
         EXPECT_FALSE (parameter->getName (64).startsWith ("MIDI CC")) << parameter->getName (64);
+        if (parameter->getName (64) != "Row")
+            continue;
+        ++rows;
+        EXPECT_TRUE (parameter->isAutomatable());
+        EXPECT_EQ (parameter->getText (0.0f, 16), "1");
+        EXPECT_EQ (parameter->getText (1.0f / 9.0f, 16), "2");
+        EXPECT_EQ (parameter->getText (1.0f, 16), "10");
+    }
+    EXPECT_EQ (rows, 1);
 
     // The factory's compatibility class describes the plug-in; a moduleinfo.json
     // beside it would say the same twice.
@@ -530,5 +541,69 @@ TEST_F (VST3Host, FollowingTheHostsTransportPlaysTheFileAtTheHostsTimeThroughLoc
 
     plugin->setPlayHead (nullptr);
     plugin->releaseResources();
+    folder.deleteRecursively();
+}
+
+namespace
+{
+/** A sine at a level on both channels, at 48 kHz. */
+void writeWav (const juce::File& file, int frames, float level)
+{
+    ASSERT_TRUE (writeWav16 (file, frames, 48000, [level] (int s) {
+        return (short) (32767.0f * level * std::sin ((float) s * 0.06f));
+    }));
+}
+} // namespace
+
+TEST_F (VST3Host, TheRowParameterAndMidiNotesSelectLettersThroughTheRealPlugin)
+{
+    const auto folder = juce::File::createTempFile ("quillane-rows");
+    ASSERT_TRUE (folder.createDirectory());
+    juce::StringArray slots;
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto file = folder.getChildFile ("take " + juce::String (i) + ".wav");
+        writeWav (file, 4800, 0.1f * (float) (i + 1));
+        const auto n = juce::String (i);
+        slots.add ("slot" + n + "Path=\"" + file.getFullPathName() + "\" slot" + n + "Size=\""
+                   + juce::String (file.getSize()) + "\" slot" + n + "Modified=\""
+                   + juce::String (file.getLastModificationTime().toMilliseconds()) + "\"");
+    }
+    // Blind, row A showing slot 2, B slot 0, C slot 1.
+    const auto document = "<QUILLANE_SESSION version=\"2\" rows=\"3\" blind=\"1\" order=\"2,0,1,3,4,5,6,7,8,9\" "
+                          "selected=\"2\" rate=\"48000\" " + slots.joinIntoString (" ") + "/>";
+
+    auto plugin = createInstance();
+    ASSERT_NE (plugin, nullptr);
+    plugin->enableAllBuses();
+    plugin->prepareToPlay (48000.0, 512);
+    ASSERT_EQ (attributesOf (restoreAndWait (*plugin, document))["selected"], "2");
+
+    juce::AudioProcessorParameter* row = nullptr;
+    for (auto* parameter : plugin->getParameters())
+        if (parameter->getName (16) == "Row")
+            row = parameter;
+    ASSERT_NE (row, nullptr);
+
+    juce::AudioBuffer<float> block (2, 512);
+    const auto selectedAfter = [&] (juce::MidiBuffer midi) {
+        plugin->processBlock (block, midi);
+        return attributesOf (documentIn (*plugin))["selected"];
+    };
+    // The host automates Row to 2: letter B, slot 0.
+    row->setValue (1.0f / 9.0f);
+    EXPECT_EQ (selectedAfter ({}), "0");
+    // D3 is row C: slot 1.
+    juce::MidiBuffer note;
+    note.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100), 200);
+    EXPECT_EQ (selectedAfter (note), "1");
+    // Row 1 is A again; row 9 shows no track and changes nothing.
+    row->setValue (0.0f);
+    EXPECT_EQ (selectedAfter ({}), "2");
+    row->setValue (8.0f / 9.0f);
+    EXPECT_EQ (selectedAfter ({}), "2");
+    plugin->releaseResources();
+    plugin.reset();
+    gui::drainMessages();
     folder.deleteRecursively();
 }

@@ -63,9 +63,9 @@ TEST_F (Preferences, SavingCreatesTheFoldersAndWritesEveryAttributeInOrder)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "PREFERENCES");
     const juce::StringArray expectedNames { "uiLightMode", "uiHideInfo", "uiShowWaveforms", "uiZoom", "uiNullMode", "updateSeen",
-                                          "exportFolder", "resultsFolder" };
+                                          "exportFolder", "resultsFolder", "midiBaseNote" };
     const juce::StringArray expectedValues { "0", "1", "1", "1.25", "0", "1.0.7", "/home/x/Mixes <final> & \"more\"",
-                                             "/home/x/ABX & logs" };
+                                             "/home/x/ABX & logs", "60" };
     ASSERT_EQ (xml->getNumAttributes(), expectedNames.size());
     for (int i = 0; i < expectedNames.size(); ++i)
     {

@@ -1,7 +1,9 @@
 // Rows by key, for listening with eyes shut: 1 to 9 and 0 are rows A to J,
 // the up and down arrows the loaded row above and below; letters in blind
-// mode; never while a text field or a covering panel takes the keys.
+// mode; never while a text field or a covering panel takes the keys. The
+// host records the row chosen, and the window follows a row a note chose.
 #include "EditorHarness.h"
+#include "blind/RowMapping.h"
 
 namespace
 {
@@ -94,4 +96,26 @@ TEST (RowKeys, AFieldBeingTypedInOrACoveringPanelKeepsTheDigits)
     for (const auto c : { '1', '2', '3' })
         gui::pressKey (e, digit (c));
     EXPECT_EQ (session.selectedSlot.load(), beforeAbx);
+}
+
+TEST (RowKeys, TheHostRecordsTheRowAKeyChoseAndTheWindowFollowsANote)
+{
+    EditorHarness h;
+    auto& e = h.openWithTracks (3, 2.0);
+    auto& p = h.processor;
+    gui::clickCentre (e.blindButton);
+    ASSERT_TRUE (p.session.blindMode);
+
+    // A key chooses letter C: the host's Row says 3, whatever track is behind it.
+    EXPECT_TRUE (gui::pressKey (e, digit ('3')));
+    EXPECT_TRUE (gui::pumpUntil ([&p] { return p.rowParameter->get() == 3; })) << p.rowParameter->get();
+
+    // A note for letter B, on the audio thread: the window shows B selected.
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 61, (juce::uint8) 100), 0);
+    p.processBlock (block, midi);
+    EXPECT_EQ (p.session.selectedSlot.load(), RowMapping::slotForRow (p.session.blindOrder, 1));
+    EXPECT_TRUE (gui::pumpUntil ([&e] { return e.lanes[1]->selected && ! e.lanes[2]->selected; }));
+    EXPECT_TRUE (gui::pumpUntil ([&p] { return p.rowParameter->get() == 2; })) << p.rowParameter->get();
 }

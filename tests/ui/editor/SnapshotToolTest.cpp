@@ -245,7 +245,7 @@ TEST (SnapshotTool, MatchStatusCountFieldAndPlayheadShowInThePicture)
 
 // The user's guide's picture: one whole, separate disc per mark, so none is
 // cut off by the window's edge or hides another, and nothing else changed.
-TEST (SnapshotTool, AnnotateDrawsSixteenWholeSeparateMarks)
+TEST (SnapshotTool, AnnotateDrawsSeventeenWholeSeparateMarks)
 {
     Tracks tracks;
     const juce::StringArray window { "--loop", "0.5", "1.5", "--playhead", "1" };
@@ -286,7 +286,7 @@ TEST (SnapshotTool, AnnotateDrawsSixteenWholeSeparateMarks)
         }
         discs.push_back (extent);
     }
-    ASSERT_EQ (discs.size(), 16u);
+    ASSERT_EQ (discs.size(), 17u);
     for (const auto& disc : discs)
     {
         EXPECT_GE (disc.getWidth(), 16) << disc.toString();
