@@ -89,6 +89,7 @@ AudioThreadReport runAudioThread (Session& p, Shared& shared)
     // A match applied while playing glides from the level heard to its own
     // over one fade: the ceiling holds once that glide is over.
     juce::int64 samplesMatched = 0;
+    juce::int64 hostTime = 0;
 
     AllocationGuard guard;
     for (int b = 0; ! shared.stop.load(); ++b)
@@ -105,6 +106,10 @@ AudioThreadReport runAudioThread (Session& p, Shared& shared)
         if (hostChooses && b % 11 == 0)
             p.selectRowFromHost ((b / 11) % Session::numSlots);
         const auto& notes = hostChooses && b % 7 == 0 ? rowNotes[(size_t) (b / 7) % rowNotes.size()] : midi;
+        // A host's transport with every block: rolling on, now and then
+        // stopped or moved, heard only while the session follows it.
+        hostTime = b % 97 == 0 ? (hostTime * 7 + 12345) % 200000 : hostTime + n;
+        p.hostTransport (b % 211 < 200, hostTime);
 
         const auto began = std::chrono::steady_clock::now();
         p.renderWithNotes (out, notes, 60);
@@ -192,7 +197,7 @@ juce::Array<juce::File> writeTrackFiles (const fixtures::TempFolder& temp)
 void makeRandomChange (Session& p, const juce::Array<juce::File>& files, juce::Random& random)
 {
     const auto slot = random.nextInt (Session::numSlots);
-    switch (random.nextInt (14))
+    switch (random.nextInt (15))
     {
         case 0: p.loadFileIntoSlot (slot % 5, files[random.nextInt (files.size())]); break;
         case 1: if (random.nextInt (3) == 0) p.clearSlot (slot % 5); break;
@@ -214,6 +219,7 @@ void makeRandomChange (Session& p, const juce::Array<juce::File>& files, juce::R
         // still holds; a band's filters may ring past it after a seek.
         case 10: p.setMonitorMode ((MonitorMode::Mode) random.nextInt ((int) MonitorMode::Mode::right + 1)); break;
         case 11: p.setMonitorSplits ((float) (40 + random.nextInt (900)), (float) (2000 + random.nextInt (14000))); break;
+        case 12: p.setFollowHost (random.nextInt (4) == 0); break;
         default: p.play(); break;
     }
 }
@@ -227,7 +233,8 @@ void holdStillForVerification (Session& p, Shared& shared, int round)
     shared.hostChoosesRows = false;
     const auto blocks = shared.blocksDone.load();
     EXPECT_TRUE (fixtures::waitUntil ([&shared, blocks] { return shared.blocksDone.load() >= blocks + 3; })) << round;
-    // The check hears the track from its start, unlooped, as it is.
+    // The check hears the track from its start, unlooped, as it is, on Quillane's own transport.
+    p.setFollowHost (false);
     p.clearLoop();
     p.setMonitorMode (MonitorMode::Mode::stereo);
     // Every other check is made on matched gains.
