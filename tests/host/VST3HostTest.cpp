@@ -1,4 +1,5 @@
 #include "GuiDriver.h"
+#include "HostTransport.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -461,23 +462,6 @@ TEST_F (VST3Host, SavedStateRestoresIntoAFreshInstanceAndNotesMissingAndChangedF
     folder.deleteRecursively();
 }
 
-namespace
-{
-/** The host's transport as this host hands it to the plug-in with each block. */
-struct Transport : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setTimeInSamples (time);
-        info.setIsPlaying (rolling);
-        return info;
-    }
-    juce::int64 time = 0;
-    bool rolling = false;
-};
-} // namespace
-
 TEST_F (VST3Host, FollowingTheHostsTransportPlaysTheFileAtTheHostsTimeThroughLocatesAndLoops)
 {
     const auto folder = juce::File::createTempFile ("quillane-follow");
@@ -501,7 +485,7 @@ TEST_F (VST3Host, FollowingTheHostsTransportPlaysTheFileAtTheHostsTimeThroughLoc
     ASSERT_EQ (restored["followHost"], "1");
     ASSERT_TRUE (restored.containsKey ("slot0Path"));
 
-    Transport transport;
+    HostTransport transport;
     plugin->setPlayHead (&transport);
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;

@@ -1,4 +1,5 @@
 #include "EditorHarness.h"
+#include "HostTransport.h"
 #include "ui/editor/EditorLayout.h"
 #include "engine/ResultsWriter.h"
 #include "ui/panels/PanelFileChooser.h"
@@ -761,23 +762,6 @@ TEST_F (MainMenu, TheMonitoringButtonSetsHowEveryRowIsHeardShowsItAndTheProjectK
     h.tick();
     EXPECT_EQ (e.monitorButton.getButtonText(), "Mid 1 kHz - 2 kHz");
 }
-
-namespace
-{
-/** A host's transport, as a VST3 or LV2 host hands it to the plug-in with each block. */
-struct HostTransport : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setTimeInSamples (time);
-        info.setIsPlaying (rolling);
-        return info;
-    }
-    juce::int64 time = 0;
-    bool rolling = false;
-};
-} // namespace
 
 TEST_F (MainMenu, FollowHostTransportIsOfferedWithAHostsTransportAndThenTheHostPlays)
 {
