@@ -51,9 +51,12 @@ struct SlotReader
     juce::int64 length = 0;
     GainRamp gain;
     int slot = -1;
+    /** Where the track's sample 0 lies on the timeline. */
+    juce::int64 offset = 0;
 
-    float sample (int channel, juce::int64 t, int s) const noexcept
+    float sample (int channel, juce::int64 timeline, int s) const noexcept
     {
+        const auto t = timeline - offset;
         if (numChannels < 1 || t < 0 || t >= length)
             return 0.0f;
         return channels[std::min (channel, numChannels - 1)][t] * gain.at (s);
@@ -195,6 +198,8 @@ void Session::applyHostRate (double sampleRate)
         loop.publish ({ (juce::int64) std::llround ((double) region.start * scale),
                         (juce::int64) std::llround ((double) region.end * scale) });
         fitLoopToTimeline();
+        for (auto& offset : hostOffsets)
+            offset = (juce::int64) std::llround ((double) offset.load() * scale);
     }
 }
 
@@ -236,6 +241,9 @@ juce::int64 Session::renderSamples (juce::AudioBuffer<float>& output, juce::int6
             return reader;
         const auto& buffer = slots[(size_t) slot].buffer;
         reader.slot = slot;
+        // Only the host's timeline places a track elsewhere than at 0.
+        if (followHost.load (std::memory_order_relaxed))
+            reader.offset = hostOffsets[(size_t) slot].load (std::memory_order_relaxed);
         reader.channels = buffer.getArrayOfReadPointers();
         reader.numChannels = buffer.getNumChannels();
         reader.length = buffer.getNumSamples();
@@ -535,6 +543,16 @@ void Session::hostTransport (bool hostPlaying, juce::int64 hostPosition) noexcep
     hostPending = { true, hostPlaying, hostPosition };
 }
 
+bool Session::setHostOffset (int slotIndex, juce::int64 samples)
+{
+    QUILLANE_ASSERT_THREAD (controlThread);
+    const auto longest = (juce::int64) (longestHostOffsetSeconds * std::max (hostSampleRate, 1.0));
+    if (slotIndex < 0 || slotIndex >= numSlots || ! slots[(size_t) slotIndex].loaded || std::abs (samples) > longest)
+        return false;
+    hostOffsets[(size_t) slotIndex] = samples;
+    return true;
+}
+
 void Session::setFollowHost (bool on)
 {
     QUILLANE_ASSERT_THREAD (controlThread);
@@ -556,6 +574,8 @@ void Session::keepForFadeOut (int slotIndex, juce::int64 from, float scale)
         || fadeOutAudio.getNumSamples() < fadeLength)
         return;
     const auto& heard = slots[(size_t) slotIndex].buffer;
+    if (followHost.load())
+        from -= hostOffsets[(size_t) slotIndex].load();
     const auto trackGain = heardTrackGains[(size_t) slotIndex];
     const auto gain = (trackGain >= 0.0f ? trackGain : trackGains[(size_t) slotIndex].load())
                       * (heardOutGain >= 0.0f ? heardOutGain : masterGain.load()) * scale;
@@ -1055,6 +1075,7 @@ void Session::putIntoSlot (int slotIndex, PreparedTrack&& track, const juce::Fil
     keepHeardForFadeOut (slotIndex);
     auto& slot = slots[(size_t) slotIndex];
     slot.clear();
+    hostOffsets[(size_t) slotIndex] = 0;
     slot.sourceBuffer = std::move (track.sourceBuffer);
     slot.sourceSampleRate = track.sourceSampleRate;
     slot.fileName = std::move (track.fileName);
@@ -1120,6 +1141,7 @@ void Session::clearSlotKeeping (int slotIndex, SessionUndo* keep)
     keepHeardForFadeOut (slotIndex);
     if (keep != nullptr)
         keep->keepTrack (slots[(size_t) slotIndex], slotIndex);
+    hostOffsets[(size_t) slotIndex] = 0;
     slots[(size_t) slotIndex].clear();
     slotNotes[(size_t) slotIndex].clear();
     ratings.clearSlot (slotIndex);

@@ -124,6 +124,12 @@ public:
     /** Control thread. */
     void setFollowHost (bool on);
     bool isFollowingHost() const noexcept { return followHost.load(); }
+    /** Where the slot's file starts on the host's timeline while following
+        it: at host time `samples` (at the host rate), instead of 0. False,
+        changing nothing, for an empty slot or more than an hour either way.
+        A new track in the slot, or none, starts at 0 again. Control thread. */
+    bool setHostOffset (int slotIndex, juce::int64 samples);
+    static constexpr double longestHostOffsetSeconds = 3600.0;
     /** The host's transport for the next block: whether it rolls, and where
         the block's first sample lies on its timeline, in samples at the host
         rate. Taken by the next render while following; the last call before
@@ -319,6 +325,9 @@ public:
     /** Whether the host's transport drives the playhead: written by the
         control thread (setFollowHost), read by the audio thread. */
     std::atomic<bool> followHost { false };
+    /** setHostOffset's offsets by slot: written by the control thread, read
+        by the audio thread once per block while following. */
+    std::array<std::atomic<juce::int64>, numSlots> hostOffsets {};
     /** Whether the host gave a transport position with the last block it
         asked for (a Standalone's has none): written by the audio thread's
         caller, read by the editor. */

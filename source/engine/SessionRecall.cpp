@@ -17,6 +17,8 @@ SessionState SessionRecall::capture (const Session& session)
         file.modifiedMs = slot.sourceFileModifiedMs;
         file.matchGainDb = slot.matchGainDb.load();
         file.trackGain = session.trackGains[i].load();
+        if (session.hostSampleRate > 0.0)
+            file.hostOffsetSeconds = (double) session.hostOffsets[i].load() / session.hostSampleRate;
         state.slots[i] = file;
     }
     state.rows = juce::jlimit (0, Session::numSlots, session.shownRows);
@@ -132,6 +134,10 @@ juce::String finishRestore (Session& session, const SessionState& state, const s
                          std::llround (state.loopEndSeconds * session.hostSampleRate));
 
     const auto loaded = session.loadedFlags();
+    // An offset belongs to its file: every file that came back keeps its own.
+    for (int i = 0; i < Session::numSlots; ++i)
+        if (const auto& saved = state.slots[(size_t) i]; saved && loaded[(size_t) i] && session.hostSampleRate > 0.0)
+            session.setHostOffset (i, std::llround (saved->hostOffsetSeconds * session.hostSampleRate));
     // A grade belongs to its track: only the tracks that came back keep theirs.
     for (int i = 0; i < Session::numSlots; ++i)
         if (const auto& rating = state.ratings[(size_t) i]; rating && loaded[(size_t) i])

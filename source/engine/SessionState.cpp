@@ -146,7 +146,8 @@ std::optional<std::vector<int>> readOrder (const juce::String& text)
 bool SessionState::SlotFile::operator== (const SlotFile& other) const
 {
     return path == other.path && size == other.size && modifiedMs == other.modifiedMs
-           && matchGainDb == other.matchGainDb && trackGain == other.trackGain;
+           && matchGainDb == other.matchGainDb && trackGain == other.trackGain
+           && hostOffsetSeconds == other.hostOffsetSeconds;
 }
 
 bool SessionState::operator== (const SessionState& other) const
@@ -220,6 +221,8 @@ juce::String SessionState::toXmlText() const
         xml.setAttribute (slotKey (i, "Modified"), juce::String (slot->modifiedMs));
         xml.setAttribute (slotKey (i, "GainDb"), exactText (slot->matchGainDb));
         xml.setAttribute (slotKey (i, "Gain"), exactText (slot->trackGain));
+        if (slot->hostOffsetSeconds != 0.0)
+            xml.setAttribute (slotKey (i, "Offset"), exactText (slot->hostOffsetSeconds));
     }
     for (int i = 0; i < numSlots; ++i)
     {
@@ -386,6 +389,7 @@ std::optional<SessionState> SessionState::fromBytes (const void* data, size_t si
                                         std::numeric_limits<juce::int64>::max(), 0);
         slot.matchGainDb = read.number (slotKey (i, "GainDb"), lowestMatchGainDb, highestMatchGainDb, 0.0);
         slot.trackGain = read.number<float> (slotKey (i, "Gain"), 0.0f, highestTrackGain, 0.0f);
+        slot.hostOffsetSeconds = read.number (slotKey (i, "Offset"), -3600.0, 3600.0, 0.0);
         if (slot.size < 0)
             return refused ("a row's file has no size");
         state.slots[(size_t) i] = slot;

@@ -31,6 +31,8 @@ struct SessionState
         juce::int64 modifiedMs = 0;
         double matchGainDb = 0.0;
         float trackGain = 0.0f; // the gain heard while the match is on
+        /** Where the file starts on the host's timeline while following it. */
+        double hostOffsetSeconds = 0.0;
 
         bool operator== (const SlotFile&) const;
     };

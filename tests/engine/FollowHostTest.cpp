@@ -166,3 +166,41 @@ TEST (FollowHost, FollowingAllocatesAndBlocksNothingOnTheAudioThread)
     EXPECT_EQ (guard.allocations(), 0u);
     EXPECT_EQ (guard.blockingLocks(), 0u);
 }
+
+TEST (FollowHost, EachRowsFileStartsAtItsOwnOffsetOnTheHostsTimeline)
+{
+    Following f;
+    const auto other = distinctTrack();
+    f.h.loadTrack (1, other, rate);
+    ASSERT_TRUE (f.h.session.setHostOffset (0, 2000));
+    ASSERT_TRUE (f.h.session.setHostOffset (1, -300));
+    // Refused: an empty row, more than an hour either way.
+    EXPECT_FALSE (f.h.session.setHostOffset (2, 10));
+    EXPECT_FALSE (f.h.session.setHostOffset (1, (juce::int64) (3600.0 * rate) + 1));
+    EXPECT_EQ (f.h.session.hostOffsets[1].load(), -300);
+
+    // Row A's file begins at the host's 2000: before it, silence.
+    auto out = f.block (true, 1000, 1024);
+    EXPECT_EQ (f.mismatches (out, 1000 - 2000), 0);
+    EXPECT_EQ (f.mismatches (f.block (true, 2024), 24), 0);
+
+    // Row B at the same host time plays its own file 300 samples on.
+    f.h.session.selectSlot (1);
+    f.block (true, 2536);
+    out = f.block (true, 3048);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (out.getSample (c, i), other.getSample (c, 3048 + 300 + i)) << i;
+
+    // Quillane's own transport knows no offsets.
+    f.h.session.setFollowHost (false);
+    f.h.session.returnToStart();
+    f.h.session.selectSlot (0);
+    ASSERT_TRUE (f.h.session.play());
+    f.h.render (f.h.session.fadeLength);
+    EXPECT_EQ (f.mismatches (f.h.render (512), f.h.session.fadeLength), 0);
+
+    // A new file in the row starts at the host's 0 again.
+    f.h.loadTrack (0, f.track, rate);
+    EXPECT_EQ (f.h.session.hostOffsets[0].load(), 0);
+}

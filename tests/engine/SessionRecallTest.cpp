@@ -35,6 +35,8 @@ struct SavedComparison
         h.session.setLoop (12000, 36001);
         h.session.setMonitorMode (MonitorMode::Mode::mid);
         EXPECT_TRUE (h.session.setMonitorSplits (180.0f, 3600.0f));
+        h.session.setFollowHost (true);
+        EXPECT_TRUE (h.session.setHostOffset (1, 4800));
     }
 
     /** Through the document, as a host would keep it. */
@@ -87,6 +89,9 @@ TEST (SessionRecall, ASavedComparisonComesBackWholeInAFreshSession)
     EXPECT_EQ (b.getLoop().start, 12000);
     EXPECT_EQ (b.getLoop().end, 36001);
     EXPECT_EQ (b.getMonitorMode(), MonitorMode::Mode::mid);
+    EXPECT_TRUE (b.isFollowingHost());
+    EXPECT_EQ (b.hostOffsets[1].load(), 4800);
+    EXPECT_EQ (b.hostOffsets[0].load(), 0);
     EXPECT_EQ (b.monitorSplits.load().lowHz, 180.0f);
     EXPECT_EQ (b.monitorSplits.load().highHz, 3600.0f);
 
@@ -173,6 +178,7 @@ TEST (SessionStateDocument, EveryFieldReadsBackExactly)
     file.modifiedMs = -5;
     file.matchGainDb = -3.0000000000000004;
     file.trackGain = 0.70794576f;
+    file.hostOffsetSeconds = -1.0 / 3.0;
     state.slots[0] = file;
     file.path = juce::String::fromUTF8 ("/m\xc3\xbcsic/\xe2\x80\xae" "evil.wav");
     state.slots[9] = file;
@@ -331,6 +337,8 @@ TEST (SessionStateDocument, ValuesNoControlOrMatchCanSetAreRefusedByName)
         { R"(monitorLow="100.5" monitorHigh="2000")",
           "damaged: its crossover splits are not whole Hz with the high one at least twice the low one" },
         { R"(monitorHigh="nan")", "damaged: monitorHigh is nan, not a number" },
+        { R"(slot0Offset="-3600")", {} },
+        { R"(slot0Offset="-3600.5")", "damaged: slot0Offset is -3600.5, outside what Quillane sets (-3600 to 3600)" },
     };
     for (const auto& c : cases)
     {
