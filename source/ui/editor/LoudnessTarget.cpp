@@ -1,5 +1,7 @@
 #include "ui/editor/LoudnessTarget.h"
 
+#include "ui/editor/PlainNumber.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -33,25 +35,10 @@ float LoudnessTarget::storedTrackGain (bool loaded, double matchGainDb)
 
 LoudnessTarget::Typed LoudnessTarget::readTyped (const juce::String& text, double matchedLufs)
 {
-    auto trimmed = text.trim();
-    // The unit as the read-out shows it may come with a pasted level.
-    if (trimmed.endsWithIgnoreCase ("LUFS"))
-        trimmed = trimmed.dropLastCharacters (4).trimEnd();
-    // A sign, digits, at most one decimal point or comma (as many locales
-    // write it), and digits on at least one side of it: nothing else, so
-    // "1e1" or "1.2.3" is never read as some other number.
-    auto body = trimmed.startsWithChar ('-') || trimmed.startsWithChar ('+') ? trimmed.substring (1) : trimmed;
-    body = body.replaceCharacter (',', '.');
-    const auto point = body.indexOfChar ('.');
-    const auto whole = point < 0 ? body : body.substring (0, point);
-    const auto fraction = point < 0 ? juce::String() : body.substring (point + 1);
-    const auto digitsOnly = [] (const juce::String& t) { return t.containsOnly ("0123456789"); };
-    if ((whole.isEmpty() && fraction.isEmpty()) || ! digitsOnly (whole) || ! digitsOnly (fraction)
-        || whole.length() + fraction.length() > 12)
+    const auto typed = PlainNumber::read (text, "LUFS");
+    if (! typed)
         return { std::nullopt, "\"" + text.trim() + "\" is not a level: type a number of LUFS such as -16.5" };
-
-    const auto magnitude = (whole.isEmpty() ? juce::String ("0") : whole) + "." + (fraction.isEmpty() ? "0" : fraction);
-    const auto value = magnitude.getDoubleValue() * (trimmed.startsWithChar ('-') ? -1.0 : 1.0);
+    const auto value = *typed;
     const auto lowest = matchedLufs + 20.0 * std::log10 (gainFloor);
     // The read-out shows two decimals: what it shows can be typed back.
     if (value > matchedLufs + 0.005)

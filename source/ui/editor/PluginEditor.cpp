@@ -39,6 +39,7 @@ QuillaneAudioProcessorEditor::QuillaneAudioProcessorEditor (QuillaneAudioProcess
     // never quietly read as another number.
     setUpTextField (lufsEditor, 16, {}, [this] { commitLufsEditor(); });
     setUpTextField (countEditor, 2, "0123456789", [this] { commitCountEditor(); });
+    setUpTextField (offsetEditor, 20, {}, [this] { commitOffsetEditor(); });
 
     wirePlayheadOverlay();
     addAndMakeVisible (loopBand);
@@ -176,7 +177,7 @@ void QuillaneAudioProcessorEditor::resized()
     if (layout.zoom > 0.0f)
     {
         look.textScale = layout.zoom;
-        for (auto* field : { &lufsEditor, &countEditor })
+        for (auto* field : { &lufsEditor, &countEditor, &offsetEditor })
         {
             field->setFont (juce::Font (qelThemeFont (20.0f * layout.zoom)));
             field->applyFontToAllText (field->getFont());
@@ -277,7 +278,7 @@ void QuillaneAudioProcessorEditor::refreshAllColours()
         button.repaint();
     }
 
-    for (auto* field : { &lufsEditor, &countEditor })
+    for (auto* field : { &lufsEditor, &countEditor, &offsetEditor })
     {
         field->setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
         field->setColour (juce::TextEditor::textColourId, p[1]);

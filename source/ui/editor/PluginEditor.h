@@ -65,6 +65,12 @@ public:
     void openCountEditor();
     /** The empty target loudness field over the read-out. */
     void openLufsEditor();
+    /** While following the host: the selected row's offset on the host's
+        timeline, typed in seconds in a field over its lane. */
+    void openOffsetEditor();
+    void commitOffsetEditor();
+    /** A slot's offset as the field and the menu show it ("+1.250 s"). */
+    juce::String offsetText (int slot) const;
 
     void shufflePreservingSelection();
     void cycleSelection (int delta);
@@ -170,6 +176,9 @@ public:
     SimpleButton shuffleButton { "Shuffle" };
     juce::TextEditor lufsEditor;
     juce::TextEditor countEditor;
+    juce::TextEditor offsetEditor;
+    /** The slot whose offset the field sets, -1 while it is closed. */
+    int offsetSlot = -1;
     StatusOverlay statusOverlay;
     ExportPanel exportPanel;
     DecodePanel decodePanel;

@@ -3,8 +3,10 @@
 // the editor's own size, which it keeps and keeps on the screen.
 #include "ui/editor/PluginEditor.h"
 
+#include "blind/RowMapping.h"
 #include "ui/editor/EditorLayout.h"
 #include "ui/editor/LoudnessTarget.h"
+#include "ui/editor/PlainNumber.h"
 #include "ui/editor/TrackCountEntry.h"
 #include "ui/theme/ThemePalette.h"
 
@@ -270,4 +272,36 @@ void QuillaneAudioProcessorEditor::commitLufsEditor()
 
     lufsEditor.setVisible (false);
     repaint();
+}
+
+//==============================================================================
+juce::String QuillaneAudioProcessorEditor::offsetText (int slot) const
+{
+    const auto rate = audioProcessor.session.hostSampleRate;
+    const auto samples = slot >= 0 && slot < Session::numSlots ? audioProcessor.session.hostOffsets[(size_t) slot].load() : 0;
+    const auto seconds = rate > 0.0 ? (double) samples / rate : 0.0;
+    return (seconds >= 0.0 ? "+" : "") + juce::String (seconds, 3) + " s";
+}
+
+void QuillaneAudioProcessorEditor::commitOffsetEditor()
+{
+    if (! offsetEditor.isVisible())
+        return;
+    auto& session = audioProcessor.session;
+    const auto slot = std::exchange (offsetSlot, -1);
+    const auto text = offsetEditor.getText().trim();
+    offsetEditor.setVisible (false);
+    repaint();
+    if (slot < 0 || text == offsetText (slot))
+        return;
+    const auto letter = juce::String::charToString ((juce::juce_wchar) ('A' + RowMapping::rowOfSlot (session.blindOrder, slot)));
+    const auto seconds = PlainNumber::read (text, "s");
+    if (! seconds || std::abs (*seconds) > Session::longestHostOffsetSeconds
+        || ! session.setHostOffset (slot, std::llround (*seconds * session.hostSampleRate)))
+    {
+        showMessage ("Row " + letter + "'s offset stays " + offsetText (slot) + ": type seconds from -3600 to 3600, such as 1.25");
+        return;
+    }
+    showMessage ("Row " + letter + " starts at " + offsetText (slot) + " on the host's timeline.");
+    audioProcessor.refreshSavedState();
 }

@@ -47,6 +47,12 @@ juce::PopupMenu QuillaneAudioProcessorEditor::buildMainMenu()
     const auto following = audioProcessor.session.isFollowingHost();
     menu.addItem ("Follow Host Transport", following || audioProcessor.session.hostGivesTransport.load(), following,
                   whileOpen ([] (QuillaneAudioProcessorEditor& e) { e.toggleFollowHost(); }));
+    // A row's place on the host's timeline; never while blind, where it would tell tracks apart.
+    const auto selected = audioProcessor.session.selectedSlot.load();
+    const auto offsetFree = following && free && ! audioProcessor.session.blindMode && selected >= 0
+                            && selected < Session::numSlots && audioProcessor.session.slots[(size_t) selected].loaded;
+    menu.addItem ("Row Offset: " + offsetText (offsetFree ? selected : -1) + "...", offsetFree, false,
+                  whileOpen ([] (QuillaneAudioProcessorEditor& e) { e.openOffsetEditor(); }));
     menu.addItem ("Clear Loop", audioProcessor.session.getLoop().isSet(), false,
                   whileOpen ([] (QuillaneAudioProcessorEditor& e) { e.clearLoop(); }));
     menu.addItem (themeItemId, audioProcessor.lightMode ? "Dark Mode" : "Light Mode");

@@ -2,6 +2,7 @@
 // buttons, the loudness read-out and its drag, and the "+" of the count field.
 #include "ui/editor/PluginEditor.h"
 
+#include "blind/RowMapping.h"
 #include "ui/editor/EditorLayout.h"
 #include "ui/editor/LoudnessTarget.h"
 #include "ui/theme/ThemeFont.h"
@@ -129,5 +130,26 @@ void QuillaneAudioProcessorEditor::openLufsEditor()
     lufsEditor.toFront (false);
     lufsEditor.selectAll();
     focusIfShowing (lufsEditor);
+    repaint();
+}
+
+void QuillaneAudioProcessorEditor::openOffsetEditor()
+{
+    auto& session = audioProcessor.session;
+    const auto slot = session.selectedSlot.load();
+    const auto row = RowMapping::rowOfSlot (session.blindOrder, slot);
+    // Offsets tell tracks apart: never while blind, nor in a test's run.
+    if (! session.isFollowingHost() || session.blindMode || audioProcessor.abx.test.isRunning() || slot < 0
+        || slot >= Session::numSlots || ! session.slots[(size_t) slot].loaded || row < 0 || row >= (int) lanes.size())
+        return;
+    offsetSlot = slot;
+    const auto& lane = *lanes[(size_t) row];
+    const auto box = lane.getTrackBox().toNearestInt() + lane.getPosition();
+    offsetEditor.setBounds (box.withLeft (box.getRight() - box.getWidth() / 3).reduced (2));
+    offsetEditor.setText (offsetText (slot), juce::dontSendNotification);
+    offsetEditor.setVisible (true);
+    offsetEditor.toFront (false);
+    offsetEditor.selectAll();
+    focusIfShowing (offsetEditor);
     repaint();
 }

@@ -156,6 +156,7 @@ TEST_F (MainMenu, ItemsFollowTheProcessorsState)
         { "Results Folder...", 10, true, false },
         { "Play from Start", -1, true, true },
         { "Follow Host Transport", -1, false, false }, // no host's transport here
+        { "Row Offset: +0.000 s...", -1, false, false }, // only while following
         { "Clear Loop", -1, false, false },
         { "Dark Mode", 5, true, false },
         { "Hide Info View", -1, true, false },
@@ -185,16 +186,17 @@ TEST_F (MainMenu, ItemsFollowTheProcessorsState)
     changed[2].enabled = true;
     changed[4].enabled = true;
     changed[5].enabled = true;
-    changed[9].enabled = true;
+    changed[10].enabled = true;
     changed[7].ticked = false;
     changed[8].enabled = true; // to switch it off again
     changed[8].ticked = true;
-    changed[10].text = "Light Mode";
-    changed[11].ticked = true;
-    changed[12].ticked = false;
-    changed[15].ticked = false;
-    changed[16].ticked = true;
-    changed[19].text = "Update Available";
+    changed[9].enabled = false; // blind: an offset would tell the tracks apart
+    changed[11].text = "Light Mode";
+    changed[12].ticked = true;
+    changed[13].ticked = false;
+    changed[16].ticked = false;
+    changed[17].ticked = true;
+    changed[20].text = "Update Available";
     EXPECT_EQ (entriesOf (e.buildMainMenu()), changed);
 }
 
@@ -439,13 +441,13 @@ TEST_F (MainMenu, AMouseClickOnAnItemChoosesIt)
     const auto window = openMenu (e);
     ASSERT_NE (window, nullptr) << "the menu did not open";
     const auto openedAt = juce::Time::getMillisecondCounter();
-    // Items stack from the top in menu order; "Hide Waveforms" is the thirteenth.
+    // Items stack from the top in menu order; "Hide Waveforms" is the fourteenth.
     juce::Array<juce::Component*> items;
     for (auto* child : window->getChildren())
         if (child->isVisible())
             items.add (child);
-    ASSERT_EQ (items.size(), 15);
-    auto* item = items[12];
+    ASSERT_EQ (items.size(), 16);
+    auto* item = items[13];
     const auto centre = window->getLocalPoint (item, item->getLocalBounds().getCentre());
 
     // The pointer comes to the item as a hand moves it. A menu ignores a
@@ -790,11 +792,36 @@ TEST_F (MainMenu, FollowHostTransportIsOfferedWithAHostsTransportAndThenTheHostP
     EXPECT_TRUE (h.processor.session.playing.load());
     EXPECT_EQ (h.processor.session.playPosition.load(), 24512);
 
+    // Row B's file placed 1.5 s into the host's timeline, typed as a person would.
+    h.processor.session.selectSlot (1);
+    const auto typeOffset = [&] (const juce::String& text) {
+        chooseWithKeys (e, followSteps + 1);
+        ASSERT_TRUE (e.offsetEditor.isVisible());
+        ASSERT_TRUE (e.offsetEditor.hasKeyboardFocus (false));
+        gui::typeText (e.offsetEditor, text);
+        EXPECT_EQ (e.offsetEditor.getText(), text);
+        gui::pressKey (e.offsetEditor, juce::KeyPress (juce::KeyPress::returnKey));
+        // The field hands its Return on through the message queue.
+        EXPECT_TRUE (gui::pumpUntil ([&e] { return ! e.offsetEditor.isVisible(); }, 2000)) << text;
+    };
+    typeOffset ("1,5 s");
+    EXPECT_EQ (h.processor.session.hostOffsets[1].load(), 72000);
+    EXPECT_TRUE (e.infoOverlay.text.contains ("Row B starts at +1.500 s")) << e.infoOverlay.text;
+    for (const auto* refused : { "soon", "4000", "1e1" })
+    {
+        typeOffset (refused);
+        EXPECT_EQ (h.processor.session.hostOffsets[1].load(), 72000) << refused;
+        EXPECT_TRUE (e.infoOverlay.text.contains ("Row B's offset stays +1.500 s")) << e.infoOverlay.text;
+    }
+    EXPECT_EQ (h.processor.session.hostOffsets[0].load(), 0);
+
     juce::MemoryBlock saved;
     h.processor.getStateInformation (saved);
     const auto state = SessionState::fromBytes (saved.getData(), saved.getSize());
     ASSERT_TRUE (state.has_value());
     EXPECT_TRUE (state->followHost);
+    ASSERT_TRUE (state->slots[1].has_value());
+    EXPECT_EQ (state->slots[1]->hostOffsetSeconds, 1.5);
 
     // Off again through the menu.
     chooseWithKeys (e, followSteps);
