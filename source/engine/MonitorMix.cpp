@@ -48,8 +48,9 @@ void MonitorMix::Crossover::setSplits (double lowHz, double highHz, double sampl
 
 std::array<float, 3> MonitorMix::Crossover::run (float x) noexcept
 {
-    const auto low = allPass2.run (lowPass1[1].run (lowPass1[0].run (x)));
-    const auto upper = highPass1[1].run (highPass1[0].run (x));
+    const auto in = (double) x;
+    const auto low = allPass2.run (lowPass1[1].run (lowPass1[0].run (in)));
+    const auto upper = highPass1[1].run (highPass1[0].run (in));
     const auto mid = lowPass2[1].run (lowPass2[0].run (upper));
     const auto high = highPass2[1].run (highPass2[0].run (upper));
     return { (float) low, (float) mid, (float) high };
@@ -63,7 +64,7 @@ void MonitorMix::prepare (double sampleRate, int fadeSamples)
     crossovers = {};
     oldCrossovers = {};
     for (auto& crossover : crossovers)
-        crossover.setSplits (splits.lowHz, splits.highHz, rate);
+        crossover.setSplits ((double) splits.lowHz, (double) splits.highHz, rate);
     heard = fadingFrom = Mode::stereo;
     fadePosition = -1;
     splitsFading = false;
@@ -108,7 +109,7 @@ void MonitorMix::process (juce::AudioBuffer<float>& buffer, Mode mode, Splits wa
             fadePosition = 0;
         }
         for (auto& crossover : crossovers)
-            crossover.setSplits (splits.lowHz, splits.highHz, rate);
+            crossover.setSplits ((double) splits.lowHz, (double) splits.highHz, rate);
     }
     if (mode != heard)
     {

@@ -67,7 +67,7 @@ std::string header (const ResultsLog::Context& context, const char* test)
         }
         text += "monitoring " + modes;
         if (band)
-            text += " splits=" + number (context.splits.lowHz, 0) + "," + number (context.splits.highHz, 0);
+            text += " splits=" + number ((double) context.splits.lowHz, 0) + "," + number ((double) context.splits.highHz, 0);
         text += "\n";
     }
     return text;

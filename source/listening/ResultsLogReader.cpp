@@ -402,7 +402,6 @@ void ResultsLogReader::read (const std::string& bytes)
         for (; line().substr (0, 6) == "trial "; ++n)
         {
             Words w (line());
-            Trial trial;
             const auto index = (w.literal ("trial ") ? w.whole (1, 2) : std::nullopt);
             if (! index || *index != (long long) out.trials.size() + 1)
                 return (void) fail (n, "trials: not numbered 1, 2, 3 and on in order");

@@ -13,7 +13,6 @@
 
 namespace
 {
-constexpr double rate = 44100.0;
 constexpr int length = 441000;
 constexpr int frame = 1152;
 

@@ -107,7 +107,7 @@ TEST (Monitoring, TheThreeBandsSumToTheInputAndEachKeepsItsOwnRange)
         std::vector<double> frequencies;
         for (double f = 20.0; f <= 20000.0; f *= std::pow (2.0, 1.0 / 3.0))
             frequencies.push_back (f);
-        const double lowSplit = splits.lowHz, highSplit = splits.highHz;
+        const auto lowSplit = (double) splits.lowHz, highSplit = (double) splits.highHz;
         frequencies.push_back (lowSplit);
         frequencies.push_back (highSplit);
         for (const auto f : frequencies)
@@ -126,7 +126,7 @@ TEST (Monitoring, TheThreeBandsSumToTheInputAndEachKeepsItsOwnRange)
 
             // Fourth-order slopes: a band is 6 dB down at its split, and far
             // down two octaves beyond it.
-            const auto db = [from] (const std::vector<float>& band) { return 20.0 * std::log10 (amplitudeOver (band, from) / 0.5); };
+            const auto db = [] (const std::vector<float>& band) { return 20.0 * std::log10 (amplitudeOver (band, from) / 0.5); };
             if (f == lowSplit)
             {
                 EXPECT_NEAR (db (low), -6.02, 0.15) << f;

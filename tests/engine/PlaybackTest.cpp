@@ -66,7 +66,7 @@ TEST (Playback, NoGainMakesATrackLouderThanItsTruePeakAtTheCeilingOrItsOwnLevel)
     for (const auto& c : cases)
     {
         SessionHarness h (rate);
-        h.loadTrack (0, fixtures::makeSine (2, 9600, rate, 1000.0, c.level), rate);
+        h.loadTrack (0, fixtures::makeSine (2, 9600, rate, 1000.0, (double) c.level), rate);
         ASSERT_GT (h.session.slots[0].truePeakDb.load(), -100.0);
         h.session.trackGains[0] = c.trackGain;
         h.session.masterGain = c.outputGain;

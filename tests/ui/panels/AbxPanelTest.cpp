@@ -335,7 +335,7 @@ std::vector<double> envelopeOf (const juce::AudioBuffer<float>& out)
 {
     std::vector<double> rms;
     for (int start = 0; start + 48 <= out.getNumSamples(); start += 48)
-        rms.push_back (out.getRMSLevel (0, start, 48));
+        rms.push_back ((double) out.getRMSLevel (0, start, 48));
     return rms;
 }
 
