@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Following the host's transport in a headless Ardour session (LV2, dummy
+# backend): the plug-in's saved state is replaced by one with a noise file in
+# row A, selected, and followHost="1"; the session is opened again and the
+# track bounced over ranges of the timeline that start at different places,
+# one of them back before the one bounced last and one running past the
+# file's end. Ardour rolls each range from its start, so each bounce must be
+# the file at the host's time to the sample (silence past the end), but for
+# the fade in just after the start.
+#   usage: ardour_follow_check.sh BUNDLE
+set -euo pipefail
+bundle="$1"
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+rate=48000
+fade=384 # 8 ms at 48 kHz
+
+source "$here/ardour_common.sh"
+ardour_begin "$bundle"
+mkdir -p "$HOME/.lv2"
+cp -R "$bundle" "$HOME/.lv2/"
+
+{
+  echo 'PHASE = "create"'
+  echo "SESSION_DIR = \"$work/session\""
+  echo 'STATE_DIR = ""'
+  cat "$here/ardour_state_session.lua"
+} > "$work/create.lua"
+ardour_session create
+mapfile -t states < <(find "$work/session/plugins" -path '*/state1/state.ttl')
+[ "${#states[@]}" -eq 1 ] || fail "expected one saved plug-in state, found ${#states[@]}"
+state="${states[0]}"
+key='<urn:quillane-audio:quillane:StateString>'
+
+# Noise, so that every sample differs from its neighbours and a position one
+# off shows; float, so the plug-in's output can equal it exactly.
+noise="$work/noise.wav"
+sox -D -n -r $rate -c 2 -b 32 -e floating-point "$noise" synth 5 whitenoise gain -6
+frames="$(soxi -V1 -s "$noise")"
+doc="<QUILLANE_SESSION version=\"2\" rows=\"2\" blind=\"0\" selected=\"0\" match=\"0\" matchValid=\"0\" ceiling=\"1\" storedCeiling=\"1\" outputGain=\"1\" rate=\"$rate\" followHost=\"1\" slot0Path=\"$noise\" slot0Size=\"$(stat -c %s "$noise")\" slot0Modified=\"$(($(stat -c %Y "$noise") * 1000))\" slot0GainDb=\"0\" slot0Gain=\"1\"/>"
+encoded="$(printf '%s' "$doc" | python3 "$here/juce_base64.py")"
+sed -i -E "s|($key) \"[^\"]*\"|\1 \"$encoded\"|" "$state"
+grep -qF "\"$encoded\"" "$state" || fail "the state could not be put in place"
+
+# Off the block grid; the third goes back before the second's start, the
+# last runs a quarter of a second past the file's end.
+ranges=(30011:54011 150007:174007 60000:84000 $((frames - 12000)):$((frames + 12000)))
+{
+  echo "SESSION_DIR = \"$work/session\""
+  echo "STATE_DIR = \"$(dirname "$(dirname "$state")")\""
+  printf 'RANGES = {'
+  for r in "${ranges[@]}"; do printf ' { %s, %s },' "${r%%:*}" "${r##*:}"; done
+  echo ' }'
+  cat "$here/ardour_follow_session.lua"
+} > "$work/follow.lua"
+ardour_session follow
+grep -q '^restored state: .*followHost="1"' "$work/follow.log" || fail "the plug-in did not take followHost from its state"
+
+mapfile -t bounces < <(sed -n 's/^bounce //p' "$work/follow.log")
+[ "${#bounces[@]}" -eq "${#ranges[@]}" ] || fail "expected ${#ranges[@]} bounces, got ${#bounces[@]}"
+for b in "${bounces[@]}"; do
+  read -r start end length left right <<<"$b"
+  [ "$length" -eq $((end - start)) ] || fail "the bounce of [$start, $end) holds $length samples"
+  python3 "$here/follow_compare.py" "$noise" "$fade" "$start" "$end" "$left" "$right" \
+    || fail "the bounce of [$start, $end) is not the file at the host's time"
+done
+echo "PASS: Quillane follows Ardour's transport to the sample"

@@ -1,0 +1,87 @@
+-- Runs in Ardour's headless Lua session tool on a session the state script
+-- made ("create"), whose saved plug-in state the harness replaced with one
+-- following the host's transport. The harness puts SESSION_DIR, STATE_DIR
+-- and RANGES (a list of {start, end} host positions) in front of this file.
+-- It opens the session, waits until the plug-in has the state's file loaded,
+-- then bounces the track over each range in turn: Ardour plays the range to
+-- the plug-in as a roll from its start, so each bounce is a locate there.
+-- Each bounce's files are printed with the range, for the harness to compare.
+-- The tool exits 0 even when a script fails: "SESSION OK" is the verdict.
+
+local rate = 48000
+
+assert (AudioEngine:set_backend ("None (Dummy)", "", ""), "no dummy audio backend")
+AudioEngine:set_sample_rate (rate)
+
+-- JUCE keeps the plug-in's state as its own text form of the bytes: the
+-- count, a dot, then the bytes as one little-endian number in six-bit digits.
+local digits = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+local function juce_decode (text)
+    local size, body = text:match ("^(%d+)%.(.*)$")
+    if not size then
+        return nil
+    end
+    local bytes, value, bits = {}, 0, 0
+    for i = 1, #body do
+        value = value | ((digits:find (body:sub (i, i), 1, true) - 1) << bits)
+        bits = bits + 6
+        while bits >= 8 do
+            bytes[#bytes + 1] = string.char (value & 255)
+            value, bits = value >> 8, bits - 8
+        end
+    end
+    return table.concat (bytes):sub (1, tonumber (size))
+end
+
+local function newest_state ()
+    local newest = nil
+    for n = 1, 10000 do
+        local f = io.open (STATE_DIR .. "/state" .. n .. "/state.ttl", "r")
+        if not f then
+            break
+        end
+        newest = f:read ("a")
+        f:close ()
+    end
+    local text = newest and newest:match ('<urn:quillane%-audio:quillane:StateString> "([^"]*)"')
+    return text and juce_decode (text)
+end
+
+-- Saves until the plug-in gives a state of its own (only those carry its
+-- rate) holding all of texts: a file is in a state the plug-in makes only
+-- once it is loaded. Every 100 ms; the deadline only bounds a failure.
+local function saved_state_with_all (texts)
+    for _ = 1, 600 do
+        Session:save_state ("", false, false, false, false, false)
+        local state = newest_state ()
+        local all = state ~= nil
+        for _, text in ipairs (texts) do
+            all = all and state:find (text, 1, true) ~= nil
+        end
+        if all then
+            return state
+        end
+        ARDOUR.LuaAPI.usleep (100000)
+    end
+    return nil
+end
+
+assert (load_session (SESSION_DIR, "quillane"), "session not opened")
+local route = Session:route_by_name ("Quillane")
+assert (not route:isnil (), "the track did not come back")
+local track = route:to_track ()
+local state = saved_state_with_all ({ 'rate="', 'slot0Path="' })
+assert (state, "the plug-in never loaded the file; last state: " .. tostring (newest_state ()))
+print ("restored state: " .. state)
+
+for i, range in ipairs (RANGES) do
+    local region = track:bounce_range (range[1], range[2], ARDOUR.InterThreadInfo (), track:main_outs (), false, "follow-" .. i)
+    assert (not region:isnil (), "bounce " .. i .. " failed")
+    local audio = region:to_audioregion ()
+    assert (audio:n_channels () == 2, "bounce " .. i .. " is not stereo")
+    print (string.format ("bounce %d %d %d %s %s", range[1], range[2], region:length ():samples (),
+        region:source (0):to_filesource ():path (), region:source (1):to_filesource ():path ()))
+end
+
+close_session ()
+print ("SESSION OK")

@@ -1,0 +1,53 @@
+#!/usr/bin/env python3
+"""Compares what the plug-in played over a range of the host's timeline
+with the file at those positions, sample by sample: the file's sample at the
+host's time, silence past the file's end. Only the fade just after the
+range's start may differ, and must: the roll begins there.
+  follow_compare.py FILE.wav FADE START END LEFT.wav RIGHT.wav
+Prints the figures; exits 1 if any other sample differs by more than 1e-6."""
+import array
+import subprocess
+import sys
+
+TOLERANCE = 1e-6
+
+
+def samples(path: str, channels: int) -> list:
+    """Every channel of a sound file as floats, as sox reads it."""
+    raw = subprocess.run(["sox", "-V1", path, "-t", "f32", "-"], check=True, capture_output=True).stdout
+    interleaved = array.array("f", raw)
+    return [interleaved[c::channels] for c in range(channels)]
+
+
+def main(argv: list) -> int:
+    if len(argv) != 6:
+        sys.exit(__doc__)
+    reference, fade, start, end = argv[0], int(argv[1]), int(argv[2]), int(argv[3])
+    source = samples(reference, 2)
+    wrong, worst, compared, heard, faded = 0, 0.0, 0, 0.0, 0
+    for channel, path in enumerate(argv[4:]):
+        (played,) = samples(path, 1)
+        if len(played) != end - start:
+            print(f"{path}: {len(played)} samples, not {end - start}")
+            return 1
+        faded += sum(1 for i in range(fade) if abs(played[i] - source[channel][start + i]) > TOLERANCE)
+        for i in range(fade, len(played)):
+            t = start + i
+            expected = source[channel][t] if t < len(source[channel]) else 0.0
+            error = abs(played[i] - expected)
+            heard = max(heard, abs(played[i]))
+            worst = max(worst, error)
+            compared += 1
+            if error > TOLERANCE:
+                if wrong < 3:
+                    print(f"channel {channel} at host time {t}: {played[i]!r}, the file has {expected!r}")
+                wrong += 1
+    print(f"range [{start}, {end}): {compared} samples compared, {wrong} differ, largest difference {worst:g}, "
+          f"peak {heard:g}; {faded} differ in the fade")
+    if not faded:
+        print("no fade in at the start: the plug-in did not start there")
+    return 1 if wrong or not faded else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
