@@ -6,7 +6,9 @@
 # one of them back before the one bounced last and one running past the
 # file's end. Ardour rolls each range from its start, so each bounce must be
 # the file at the host's time to the sample (silence past the end), but for
-# the fade in just after the start.
+# the fade in just after the start. Then the plug-in is recorded on another
+# track while Ardour loops: each pass must be the file over the loop, but for
+# the crossfade just after the wrap (or the start).
 #   usage: ardour_follow_check.sh BUNDLE
 set -euo pipefail
 bundle="$1"
@@ -41,6 +43,13 @@ encoded="$(printf '%s' "$doc" | python3 "$here/juce_base64.py")"
 sed -i -E "s|($key) \"[^\"]*\"|\1 \"$encoded\"|" "$state"
 grep -qF "\"$encoded\"" "$state" || fail "the state could not be put in place"
 
+# Ardour's Lua sets no loop: the session gets one in its file, in the
+# superclock ticks Ardour keeps audio time in.
+loop=(96000 120000)
+ticks=$((282240000 / rate))
+sed -i "s|<Locations/>|<Locations><Location id=\"1000000\" name=\"Loop\" start=\"a$((loop[0] * ticks))\" end=\"a$((loop[1] * ticks))\" flags=\"IsAutoLoop,IsHidden\" locked=\"0\" timestamp=\"0\" cue=\"0\"/></Locations>|" "$work/session/quillane.ardour"
+grep -q IsAutoLoop "$work/session/quillane.ardour" || fail "the loop could not be put in the session"
+
 # Off the block grid; the third goes back before the second's start, the
 # last runs a quarter of a second past the file's end.
 ranges=(30011:54011 150007:174007 60000:84000 $((frames - 12000)):$((frames + 12000)))
@@ -50,6 +59,7 @@ ranges=(30011:54011 150007:174007 60000:84000 $((frames - 12000)):$((frames + 12
   printf 'RANGES = {'
   for r in "${ranges[@]}"; do printf ' { %s, %s },' "${r%%:*}" "${r##*:}"; done
   echo ' }'
+  echo "LOOP = { ${loop[0]}, ${loop[1]} }"
   cat "$here/ardour_follow_session.lua"
 } > "$work/follow.lua"
 ardour_session follow
@@ -62,5 +72,13 @@ for b in "${bounces[@]}"; do
   [ "$length" -eq $((end - start)) ] || fail "the bounce of [$start, $end) holds $length samples"
   python3 "$here/follow_compare.py" "$noise" "$fade" "$start" "$end" "$left" "$right" \
     || fail "the bounce of [$start, $end) is not the file at the host's time"
+done
+mapfile -t takes < <(sed -n 's/^take //p' "$work/follow.log")
+[ "${#takes[@]}" -ge 3 ] || fail "expected a take for each of three passes over the loop, got ${#takes[@]}"
+for t in "${takes[@]}"; do
+  read -r position offset length left right <<<"$t"
+  [ "$position" -eq "${loop[0]}" ] || fail "a take is at $position, not at the loop's start"
+  python3 "$here/follow_compare.py" "$noise" "$fade" "$position" $((position + length)) "$left" "$right" "$offset" \
+    || fail "the pass recorded from $offset is not the file over the loop"
 done
 echo "PASS: Quillane follows Ardour's transport to the sample"

@@ -1,11 +1,13 @@
 -- Runs in Ardour's headless Lua session tool on a session the state script
 -- made ("create"), whose saved plug-in state the harness replaced with one
--- following the host's transport. The harness puts SESSION_DIR, STATE_DIR
--- and RANGES (a list of {start, end} host positions) in front of this file.
--- It opens the session, waits until the plug-in has the state's file loaded,
--- then bounces the track over each range in turn: Ardour plays the range to
--- the plug-in as a roll from its start, so each bounce is a locate there.
--- Each bounce's files are printed with the range, for the harness to compare.
+-- following the host's transport, and whose file the harness gave a loop.
+-- The harness puts SESSION_DIR, STATE_DIR, RANGES (a list of {start, end}
+-- host positions) and LOOP ({start, end}) in front of this file. It opens
+-- the session, waits until the plug-in has the state's file loaded, then
+-- bounces the track over each range in turn: Ardour plays the range to the
+-- plug-in as a roll from its start, so each bounce is a locate there. Then
+-- it records the plug-in while Ardour loops. What it made is printed for the
+-- harness to compare with the file.
 -- The tool exits 0 even when a script fails: "SESSION OK" is the verdict.
 
 local rate = 48000
@@ -47,6 +49,17 @@ local function newest_state ()
     return text and juce_decode (text)
 end
 
+-- Polls every 10 ms; the deadline only bounds a failure.
+local function wait_until (what, condition)
+    for _ = 1, 3000 do
+        if condition () then
+            return
+        end
+        ARDOUR.LuaAPI.usleep (10000)
+    end
+    error ("gave up waiting until " .. what)
+end
+
 -- Saves until the plug-in gives a state of its own (only those carry its
 -- rate) holding all of texts: a file is in a state the plug-in makes only
 -- once it is loaded. Every 100 ms; the deadline only bounds a failure.
@@ -81,6 +94,39 @@ for i, range in ipairs (RANGES) do
     assert (audio:n_channels () == 2, "bounce " .. i .. " is not stereo")
     print (string.format ("bounce %d %d %d %s %s", range[1], range[2], region:length ():samples (),
         region:source (0):to_filesource ():path (), region:source (1):to_filesource ():path ()))
+end
+
+-- Quillane's output recorded on an audio track in real time while Ardour
+-- loops over LOOP, the session's loop: a roll from the loop's start, then
+-- two wraps back to it. Ardour makes each pass a take at the loop's start,
+-- all in one recording; each take is printed with its place in it.
+local capture = Session:new_audio_track (2, 2, nil, 1, "Capture",
+    ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, false, false):front ()
+for c = 0, 1 do
+    assert (capture:input ():audio (c):connect (track:output ():audio (c):name ()) == 0, "the capture track's input is not connected")
+end
+local loop = Session:locations ():auto_loop_location ()
+assert (loop, "the session has no loop")
+assert (loop:start ():samples () == LOOP[1] and loop:_end ():samples () == LOOP[2], "the session's loop is not LOOP")
+capture:rec_enable_control ():set_value (1, PBD.GroupControlDisposition.NoGroup)
+Session:maybe_enable_record (false)
+Session:request_play_loop (true, true)
+local wraps, last = 0, -1
+wait_until ("the loop has wrapped twice", function ()
+    local now = Session:transport_sample ()
+    if now < last then
+        wraps = wraps + 1
+    end
+    last = now
+    return wraps >= 2 and now >= LOOP[1] + rate // 4
+end)
+Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
+wait_until ("the transport has stopped", function () return not Session:transport_rolling () end)
+-- Ardour adds the takes once its disk thread has written them.
+wait_until ("the takes are in the playlist", function () return capture:playlist ():region_list ():size () >= 3 end)
+for region in capture:playlist ():region_list ():iter () do
+    print (string.format ("take %d %d %d %s %s", region:position ():samples (), region:start ():samples (),
+        region:length ():samples (), region:source (0):to_filesource ():path (), region:source (1):to_filesource ():path ()))
 end
 
 close_session ()

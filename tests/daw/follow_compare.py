@@ -3,7 +3,9 @@
 with the file at those positions, sample by sample: the file's sample at the
 host's time, silence past the file's end. Only the fade just after the
 range's start may differ, and must: the roll begins there.
-  follow_compare.py FILE.wav FADE START END LEFT.wav RIGHT.wav
+  follow_compare.py FILE.wav FADE START END LEFT.wav RIGHT.wav [OFFSET]
+OFFSET: where in LEFT and RIGHT the range begins (a take's place in its
+recording); 0 unless told.
 Prints the figures; exits 1 if any other sample differs by more than 1e-6."""
 import array
 import subprocess
@@ -20,16 +22,18 @@ def samples(path: str, channels: int) -> list:
 
 
 def main(argv: list) -> int:
-    if len(argv) != 6:
+    if len(argv) not in (6, 7):
         sys.exit(__doc__)
     reference, fade, start, end = argv[0], int(argv[1]), int(argv[2]), int(argv[3])
+    offset = int(argv[6]) if len(argv) == 7 else 0
     source = samples(reference, 2)
     wrong, worst, compared, heard, faded = 0, 0.0, 0, 0.0, 0
-    for channel, path in enumerate(argv[4:]):
+    for channel, path in enumerate(argv[4:6]):
         (played,) = samples(path, 1)
-        if len(played) != end - start:
-            print(f"{path}: {len(played)} samples, not {end - start}")
+        if len(played) < offset + end - start:
+            print(f"{path}: {len(played)} samples, fewer than {offset} + {end - start}")
             return 1
+        played = played[offset:offset + end - start]
         faded += sum(1 for i in range(fade) if abs(played[i] - source[channel][start + i]) > TOLERANCE)
         for i in range(fade, len(played)):
             t = start + i
