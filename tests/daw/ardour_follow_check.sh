@@ -8,7 +8,9 @@
 # the file at the host's time to the sample (silence past the end), but for
 # the fade in just after the start. Then the plug-in is recorded on another
 # track while Ardour loops: each pass must be the file over the loop, but for
-# the crossfade just after the wrap (or the start).
+# the crossfade just after the wrap (or the start). Last, it is recorded
+# through a locate while rolling: before and after it, the file at the
+# host's time.
 #   usage: ardour_follow_check.sh BUNDLE
 set -euo pipefail
 bundle="$1"
@@ -52,6 +54,7 @@ grep -q IsAutoLoop "$work/session/quillane.ardour" || fail "the loop could not b
 
 # Off the block grid; the third goes back before the second's start, the
 # last runs a quarter of a second past the file's end.
+locate=(20000 150000)
 ranges=(30011:54011 150007:174007 60000:84000 $((frames - 12000)):$((frames + 12000)))
 {
   echo "SESSION_DIR = \"$work/session\""
@@ -60,6 +63,7 @@ ranges=(30011:54011 150007:174007 60000:84000 $((frames - 12000)):$((frames + 12
   for r in "${ranges[@]}"; do printf ' { %s, %s },' "${r%%:*}" "${r##*:}"; done
   echo ' }'
   echo "LOOP = { ${loop[0]}, ${loop[1]} }"
+  echo "LOCATE = { ${locate[0]}, ${locate[1]} }"
   cat "$here/ardour_follow_session.lua"
 } > "$work/follow.lua"
 ardour_session follow
@@ -80,5 +84,18 @@ for t in "${takes[@]}"; do
   [ "$position" -eq "${loop[0]}" ] || fail "a take is at $position, not at the loop's start"
   python3 "$here/follow_compare.py" "$noise" "$fade" "$position" $((position + length)) "$left" "$right" "$offset" \
     || fail "the pass recorded from $offset is not the file over the loop"
+done
+mapfile -t located < <(sed -n 's/^located take //p' "$work/follow.log")
+[ "${#located[@]}" -eq 2 ] || fail "expected a take before the locate and one after it, got ${#located[@]}"
+for t in "${located[@]}"; do
+  read -r position offset length left right <<<"$t"
+  if [ "$position" -lt "${locate[1]}" ]; then
+    [ "$position" -eq "${locate[0]}" ] || fail "the take before the locate is at $position, not at ${locate[0]}"
+    jump="$position"
+  else
+    jump="${locate[1]}"
+  fi
+  python3 "$here/follow_compare.py" "$noise" "$fade" "$position" $((position + length)) "$left" "$right" "$offset" "$jump" \
+    || fail "the take at $position is not the file at the host's time"
 done
 echo "PASS: Quillane follows Ardour's transport to the sample"

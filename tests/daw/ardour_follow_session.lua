@@ -2,11 +2,13 @@
 -- made ("create"), whose saved plug-in state the harness replaced with one
 -- following the host's transport, and whose file the harness gave a loop.
 -- The harness puts SESSION_DIR, STATE_DIR, RANGES (a list of {start, end}
--- host positions) and LOOP ({start, end}) in front of this file. It opens
+-- host positions), LOOP ({start, end}) and LOCATE ({from, to}) in front of
+-- this file. It opens
 -- the session, waits until the plug-in has the state's file loaded, then
 -- bounces the track over each range in turn: Ardour plays the range to the
 -- plug-in as a roll from its start, so each bounce is a locate there. Then
--- it records the plug-in while Ardour loops. What it made is printed for the
+-- it records the plug-in while Ardour loops, and through a locate while
+-- rolling. What it made is printed for the
 -- harness to compare with the file.
 -- The tool exits 0 even when a script fails: "SESSION OK" is the verdict.
 
@@ -124,10 +126,40 @@ Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
 wait_until ("the transport has stopped", function () return not Session:transport_rolling () end)
 -- Ardour adds the takes once its disk thread has written them.
 wait_until ("the takes are in the playlist", function () return capture:playlist ():region_list ():size () >= 3 end)
-for region in capture:playlist ():region_list ():iter () do
-    print (string.format ("take %d %d %d %s %s", region:position ():samples (), region:start ():samples (),
-        region:length ():samples (), region:source (0):to_filesource ():path (), region:source (1):to_filesource ():path ()))
+local printed = {}
+local function print_takes (kind)
+    for region in capture:playlist ():region_list ():iter () do
+        if not printed[region:name ()] then
+            printed[region:name ()] = true
+            print (string.format ("%s %d %d %d %s %s", kind, region:position ():samples (), region:start ():samples (),
+                region:length ():samples (), region:source (0):to_filesource ():path (), region:source (1):to_filesource ():path ()))
+        end
+    end
 end
+print_takes ("take")
+
+-- A locate while rolling, from LOCATE[1] to LOCATE[2]. Ardour ends a
+-- recording at a locate, so it records again as soon as the locate is done:
+-- a take from the roll's start, and one from a little after the locate.
+local takes = capture:playlist ():region_list ():size ()
+Session:request_play_loop (false, false)
+wait_until ("the loop is off", function () return not Session:get_play_loop () end)
+Session:request_locate (LOCATE[1], false, ARDOUR.LocateTransportDisposition.MustStop, ARDOUR.TransportRequestSource.TRS_UI)
+wait_until ("the transport is at the roll's start", function () return Session:transport_sample () == LOCATE[1] end)
+Session:maybe_enable_record (false)
+Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
+wait_until ("a quarter of a second has rolled", function () return Session:transport_sample () >= LOCATE[1] + rate // 4 end)
+Session:request_locate (LOCATE[2], false, ARDOUR.LocateTransportDisposition.MustRoll, ARDOUR.TransportRequestSource.TRS_UI)
+wait_until ("the locate is done", function ()
+    local now = Session:transport_sample ()
+    return now >= LOCATE[2] and now < LOCATE[2] + rate // 4 and Session:transport_rolling ()
+end)
+Session:maybe_enable_record (false)
+wait_until ("a quarter of a second has rolled after the locate", function () return Session:transport_sample () >= LOCATE[2] + rate // 2 end)
+Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
+wait_until ("the transport has stopped", function () return not Session:transport_rolling () end)
+wait_until ("both takes are in the playlist", function () return capture:playlist ():region_list ():size () >= takes + 2 end)
+print_takes ("located take")
 
 close_session ()
 print ("SESSION OK")

@@ -3,9 +3,11 @@
 with the file at those positions, sample by sample: the file's sample at the
 host's time, silence past the file's end. Only the fade just after the
 range's start may differ, and must: the roll begins there.
-  follow_compare.py FILE.wav FADE START END LEFT.wav RIGHT.wav [OFFSET]
+  follow_compare.py FILE.wav FADE START END LEFT.wav RIGHT.wav [OFFSET [JUMP]]
 OFFSET: where in LEFT and RIGHT the range begins (a take's place in its
-recording); 0 unless told.
+recording); 0 unless told. JUMP: the host time the roll began or jumped to,
+when that was before START (a take that began after a locate); only what of
+the fade lies in the range may differ then, and need not.
 Prints the figures; exits 1 if any other sample differs by more than 1e-6."""
 import array
 import subprocess
@@ -22,10 +24,15 @@ def samples(path: str, channels: int) -> list:
 
 
 def main(argv: list) -> int:
-    if len(argv) not in (6, 7):
+    if len(argv) not in (6, 7, 8):
         sys.exit(__doc__)
     reference, fade, start, end = argv[0], int(argv[1]), int(argv[2]), int(argv[3])
-    offset = int(argv[6]) if len(argv) == 7 else 0
+    offset = int(argv[6]) if len(argv) >= 7 else 0
+    jump = int(argv[7]) if len(argv) == 8 else start
+    if jump > start:
+        sys.exit("JUMP lies after START")
+    must_fade = jump == start
+    fade = max(0, jump + fade - start)
     source = samples(reference, 2)
     wrong, worst, compared, heard, faded = 0, 0.0, 0, 0.0, 0
     for channel, path in enumerate(argv[4:6]):
@@ -48,9 +55,9 @@ def main(argv: list) -> int:
                 wrong += 1
     print(f"range [{start}, {end}): {compared} samples compared, {wrong} differ, largest difference {worst:g}, "
           f"peak {heard:g}; {faded} differ in the fade")
-    if not faded:
+    if must_fade and not faded:
         print("no fade in at the start: the plug-in did not start there")
-    return 1 if wrong or not faded else 0
+    return 1 if wrong or (must_fade and not faded) else 0
 
 
 if __name__ == "__main__":
