@@ -3,13 +3,12 @@
 -- following the host's transport, and whose file the harness gave a loop.
 -- The harness puts SESSION_DIR, STATE_DIR, RANGES (a list of {start, end}
 -- host positions), LOOP ({start, end}) and LOCATE ({from, to}) in front of
--- this file. It opens
--- the session, waits until the plug-in has the state's file loaded, then
--- bounces the track over each range in turn: Ardour plays the range to the
--- plug-in as a roll from its start, so each bounce is a locate there. Then
--- it records the plug-in while Ardour loops, and through a locate while
--- rolling. What it made is printed for the
--- harness to compare with the file.
+-- this file. It opens the session, waits until the plug-in has the state's
+-- file loaded, then bounces the track over each range in turn: Ardour plays
+-- the range to the plug-in as a roll from its start, so each bounce is a
+-- locate there. Then it records the plug-in while Ardour loops, and through
+-- a locate while rolling. What it made is printed for the harness to
+-- compare with the file.
 -- The tool exits 0 even when a script fails: "SESSION OK" is the verdict.
 
 local rate = 48000
