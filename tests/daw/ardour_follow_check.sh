@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Following the host's transport in a headless Ardour session (LV2, dummy
-# backend): the plug-in's saved state is replaced by one with a noise file in
+# Following the host's transport in a headless Ardour session (dummy
+# backend), as LV2 or VST3: the plug-in's saved state is replaced by one with a noise file in
 # row A, selected, and followHost="1"; the session is opened again and the
 # track bounced over ranges of the timeline that start at different places,
 # one of them back before the one bounced last and one running past the
@@ -11,29 +11,43 @@
 # the crossfade just after the wrap (or the start). Last, it is recorded
 # through a locate while rolling: before and after it, the file at the
 # host's time.
-#   usage: ardour_follow_check.sh BUNDLE
+#   usage: ardour_follow_check.sh lv2|vst3 BUNDLE
 set -euo pipefail
-bundle="$1"
+kind="$1"
+bundle="$2"
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 rate=48000
 fade=384 # 8 ms at 48 kHz
 
+ardour_lib=/usr/lib/ardour7
 source "$here/ardour_common.sh"
 ardour_begin "$bundle"
-mkdir -p "$HOME/.lv2"
-cp -R "$bundle" "$HOME/.lv2/"
+case "$kind" in
+  lv2)
+    mkdir -p "$HOME/.lv2"
+    cp -R "$bundle" "$HOME/.lv2/"
+    plugin_type=LV2
+    ;;
+  vst3)
+    mkdir -p "$HOME/.vst3"
+    cp -R "$bundle" "$HOME/.vst3/"
+    installed="$HOME/.vst3/$(basename "$bundle")"
+    # A headless session reads only the scanner's cache, and it takes a cache
+    # no older than the bundle's files as current; a fresh copy is newer.
+    find "$installed" -exec touch -d "2020-01-01 00:00" {} +
+    LD_LIBRARY_PATH="$ardour_lib" "$ardour_lib/ardour-vst3-scanner" -f "$installed" >/dev/null 2>&1 || true
+    plugin_type=VST3
+    ;;
+  *) fail "unknown kind $kind" ;;
+esac
 
 {
   echo 'PHASE = "create"'
+  echo "PLUGIN_TYPE = \"$plugin_type\""
   echo "SESSION_DIR = \"$work/session\""
-  echo 'STATE_DIR = ""'
-  cat "$here/ardour_state_session.lua"
+  cat "$here/ardour_follow_session.lua"
 } > "$work/create.lua"
 ardour_session create
-mapfile -t states < <(find "$work/session/plugins" -path '*/state1/state.ttl')
-[ "${#states[@]}" -eq 1 ] || fail "expected one saved plug-in state, found ${#states[@]}"
-state="${states[0]}"
-key='<urn:quillane-audio:quillane:StateString>'
 
 # Noise, so that every sample differs from its neighbours and a position one
 # off shows; float, so the plug-in's output can equal it exactly.
@@ -41,9 +55,23 @@ noise="$work/noise.wav"
 sox -D -n -r $rate -c 2 -b 32 -e floating-point "$noise" synth 5 whitenoise gain -6
 frames="$(soxi -V1 -s "$noise")"
 doc="<QUILLANE_SESSION version=\"2\" rows=\"2\" blind=\"0\" selected=\"0\" match=\"0\" matchValid=\"0\" ceiling=\"1\" storedCeiling=\"1\" outputGain=\"1\" rate=\"$rate\" followHost=\"1\" slot0Path=\"$noise\" slot0Size=\"$(stat -c %s "$noise")\" slot0Modified=\"$(($(stat -c %Y "$noise") * 1000))\" slot0GainDb=\"0\" slot0Gain=\"1\"/>"
-encoded="$(printf '%s' "$doc" | python3 "$here/juce_base64.py")"
-sed -i -E "s|($key) \"[^\"]*\"|\1 \"$encoded\"|" "$state"
-grep -qF "\"$encoded\"" "$state" || fail "the state could not be put in place"
+state_dir=""
+case "$kind" in
+  lv2)
+    mapfile -t states < <(find "$work/session/plugins" -path '*/state1/state.ttl')
+    [ "${#states[@]}" -eq 1 ] || fail "expected one saved plug-in state, found ${#states[@]}"
+    state="${states[0]}"
+    state_dir="$(dirname "$(dirname "$state")")"
+    key='<urn:quillane-audio:quillane:StateString>'
+    encoded="$(printf '%s' "$doc" | python3 "$here/juce_base64.py")"
+    sed -i -E "s|($key) \"[^\"]*\"|\1 \"$encoded\"|" "$state"
+    grep -qF "\"$encoded\"" "$state" || fail "the state could not be put in place"
+    ;;
+  vst3)
+    printf '%s' "$doc" | python3 "$here/vst3_state.py" "$work/session/quillane.ardour" \
+      || fail "the state could not be put in place"
+    ;;
+esac
 
 # Ardour's Lua sets no loop: the session gets one in its file, in the
 # superclock ticks Ardour keeps audio time in.
@@ -57,8 +85,10 @@ grep -q IsAutoLoop "$work/session/quillane.ardour" || fail "the loop could not b
 locate=(20000 150000)
 ranges=(30011:54011 150007:174007 60000:84000 $((frames - 12000)):$((frames + 12000)))
 {
+  echo 'PHASE = "follow"'
+  echo "PLUGIN_TYPE = \"$plugin_type\""
   echo "SESSION_DIR = \"$work/session\""
-  echo "STATE_DIR = \"$(dirname "$(dirname "$state")")\""
+  echo "STATE_DIR = \"$state_dir\""
   printf 'RANGES = {'
   for r in "${ranges[@]}"; do printf ' { %s, %s },' "${r%%:*}" "${r##*:}"; done
   echo ' }'
@@ -98,4 +128,4 @@ for t in "${located[@]}"; do
   python3 "$here/follow_compare.py" "$noise" "$fade" "$position" $((position + length)) "$left" "$right" "$offset" "$jump" \
     || fail "the take at $position is not the file at the host's time"
 done
-echo "PASS: Quillane follows Ardour's transport to the sample"
+echo "PASS: Quillane ($kind) follows Ardour's transport to the sample"

@@ -1,14 +1,19 @@
--- Runs in Ardour's headless Lua session tool on a session the state script
--- made ("create"), whose saved plug-in state the harness replaced with one
--- following the host's transport, and whose file the harness gave a loop.
--- The harness puts SESSION_DIR, STATE_DIR, RANGES (a list of {start, end}
--- host positions), LOOP ({start, end}) and LOCATE ({from, to}) in front of
--- this file. It opens the session, waits until the plug-in has the state's
--- file loaded, then bounces the track over each range in turn: Ardour plays
--- the range to the plug-in as a roll from its start, so each bounce is a
--- locate there. Then it records the plug-in while Ardour loops, and through
--- a locate while rolling. What it made is printed for the harness to
--- compare with the file.
+-- Runs in Ardour's headless Lua session tool, in two steps the harness puts
+-- in front of this file as PHASE, beside PLUGIN_TYPE ("LV2" or "VST3") and
+-- SESSION_DIR:
+--   "create": a 48 kHz session on the dummy backend with Quillane as a MIDI
+--             track's instrument, saved and closed; the harness then gives
+--             the plug-in a state that follows the host's transport, and the
+--             session a loop;
+--   "follow": given STATE_DIR (where LV2 states are), RANGES (a list of
+--             {start, end} host positions), LOOP ({start, end}) and LOCATE
+--             ({from, to}), the session opened again and, once the plug-in
+--             has the state's file loaded, the track bounced over each range
+--             in turn (Ardour plays a range to the plug-in as a roll from its
+--             start, so each bounce is a locate there), then the plug-in
+--             recorded while Ardour loops, and through a locate while
+--             rolling. What it made is printed for the harness to compare
+--             with the file.
 -- The tool exits 0 even when a script fails: "SESSION OK" is the verdict.
 
 local rate = 48000
@@ -36,7 +41,39 @@ local function juce_decode (text)
     return table.concat (bytes):sub (1, tonumber (size))
 end
 
+-- The VST3 state Ardour saved in the session file: a VST3 preset in
+-- base64, in which Quillane's document is plain text.
+local function vst3_state ()
+    local f = io.open (SESSION_DIR .. "/quillane.ardour", "r")
+    if not f then
+        return nil
+    end
+    local chunk = f:read ("a"):match ("<chunk>([^<]*)</chunk>")
+    f:close ()
+    if not chunk then
+        return nil
+    end
+    local alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
+    local bytes, value, bits = {}, 0, 0
+    for i = 1, #chunk do
+        local digit = alphabet:find (chunk:sub (i, i), 1, true)
+        if digit then
+            value, bits = (value << 6) | (digit - 1), bits + 6
+            if bits >= 8 then
+                bits = bits - 8
+                bytes[#bytes + 1] = string.char ((value >> bits) & 255)
+            end
+        end
+    end
+    return table.concat (bytes):match ("<QUILLANE_SESSION.-/>")
+end
+
+-- The plug-in's state as Ardour last saved it: for LV2, in the newest of the
+-- folders Ardour writes a state into (state1, state2, ... under STATE_DIR).
 local function newest_state ()
+    if PLUGIN_TYPE == "VST3" then
+        return vst3_state ()
+    end
     local newest = nil
     for n = 1, 10000 do
         local f = io.open (STATE_DIR .. "/state" .. n .. "/state.ttl", "r")
@@ -78,6 +115,21 @@ local function saved_state_with_all (texts)
         ARDOUR.LuaAPI.usleep (100000)
     end
     return nil
+end
+
+if PHASE == "create" then
+    assert (create_session (SESSION_DIR, "quillane", rate), "session not created")
+    local info = ARDOUR.LuaAPI.new_plugin_info ("Quillane", ARDOUR.PluginType[PLUGIN_TYPE])
+    assert (not info:isnil (), "Quillane not found as " .. PLUGIN_TYPE)
+    Session:new_midi_track (
+        ARDOUR.ChanCount (ARDOUR.DataType ("midi"), 1),
+        ARDOUR.ChanCount (ARDOUR.DataType ("audio"), 2),
+        true, info, nil, nil, 1, "Quillane",
+        ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
+    Session:save_state ("", false, false, false, false, false)
+    close_session ()
+    print ("SESSION OK")
+    return
 end
 
 assert (load_session (SESSION_DIR, "quillane"), "session not opened")
