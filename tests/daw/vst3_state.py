@@ -12,6 +12,7 @@ import sys
 
 HEADER = struct.Struct("<4si32sq")
 ENTRY = struct.Struct("<4sqq")
+TRAILER_NAME = b"JUCEPrivateData"
 
 
 def replace_state(preset: bytes, document: bytes) -> bytes:
@@ -25,11 +26,16 @@ def replace_state(preset: bytes, document: bytes) -> bytes:
         raise ValueError("expected the component's data alone")
     _, offset, size = component
     data = preset[offset:offset + size]
-    # The plug-in's document ends where JUCE's trailer begins.
-    end = data.find(b"/>") + 2
-    if not data.startswith(b"<QUILLANE_SESSION") or end < 2:
-        raise ValueError("the component's data is not Quillane's state")
-    data = document + data[end:]
+    # JUCE's trailer, read from the end: zero, its private data, their size,
+    # its name. Before it, the plug-in's state (none, if the plug-in had
+    # made none yet when Ardour saved).
+    if not data.endswith(TRAILER_NAME):
+        raise ValueError("the component's data has no JUCE trailer")
+    (private_size,) = struct.unpack_from("<q", data, len(data) - len(TRAILER_NAME) - 8)
+    trailer = len(TRAILER_NAME) + 8 + private_size + 8
+    if trailer > len(data) or data[len(data) - trailer:len(data) - trailer + 8] != bytes(8):
+        raise ValueError("the component's data has no JUCE trailer")
+    data = document + data[len(data) - trailer:]
     body = HEADER.pack(magic, version, class_id, HEADER.size + len(data)) + data
     return body + b"List" + struct.pack("<i", 1) + ENTRY.pack(b"Comp", HEADER.size, len(data))
 
