@@ -110,6 +110,11 @@ void Session::prepare (double sampleRate)
         fadeOutAudio.setSize (2, fadeLength);
         monitor.prepare (sampleRate, fadeLength);
     }
+    // Prepared again at the rate the tracks are already at (a host going
+    // offline to bounce, and back): nothing to resample, so no silence while
+    // the control thread gets round to it.
+    if (isAtPreparedRate() && preparedRate.load() == sampleRate)
+        return;
     preparedRate = sampleRate;
     ++preparedRateVersion;
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 namespace
 {
@@ -114,6 +115,22 @@ TEST (FollowHost, BeforeTheFilesStartAndPastTheirEndTheHostRollsOnInSilence)
     EXPECT_EQ (f.h.session.playPosition.load(), trackLength - 1976 + 4096);
     EXPECT_EQ (f.block (true, trackLength + 2120).getMagnitude (0, 512), 0.0f);
     EXPECT_TRUE (f.h.session.playing.load());
+}
+
+TEST (FollowHost, PreparedAgainAtItsRateFromTheHostsThreadItPlaysOn)
+{
+    // A host going offline to bounce prepares the plug-in again, at the same
+    // rate, from its own thread, and at once renders: nothing needs
+    // resampling, so nothing may wait for the control thread.
+    Following f;
+    f.block (true, 10000);
+    EXPECT_EQ (f.mismatches (f.block (true, 10512), 10512), 0);
+    std::thread host ([&f] { f.h.session.prepare (rate); });
+    host.join();
+    EXPECT_TRUE (f.h.session.isAtPreparedRate());
+    const auto out = f.block (true, 30000);
+    EXPECT_EQ (f.mismatches (out, 30000, f.h.session.fadeLength), 0);
+    EXPECT_EQ (f.mismatches (f.block (true, 30512), 30512), 0);
 }
 
 TEST (FollowHost, WhileFollowingTheWindowsTransportAndOwnLoopGiveWay)
