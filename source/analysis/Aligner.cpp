@@ -96,25 +96,25 @@ double windowedSinc (double t)
 
 /** The correlation between whole lags: sampled from band-limited signals, it
     is itself band-limited, so sinc interpolation reads it between samples. */
-double correlationAt (const std::vector<float>& correlation, int peak, double fraction)
+double correlationAt (const std::vector<float>& correlation, int lags, int peak, double fraction)
 {
     auto sum = 0.0;
     for (int k = -sincHalfWidth; k <= sincHalfWidth; ++k)
     {
         const auto index = peak + k;
-        if (index >= 0 && index < (int) correlation.size())
+        if (index >= 0 && index < lags)
             sum += (double) correlation[(size_t) index] * windowedSinc (fraction - (double) k);
     }
     return sum;
 }
 
 /** The place of the interpolated peak within a sample of the whole one. */
-double subSamplePeak (const std::vector<float>& correlation, int peak, double sign)
+double subSamplePeak (const std::vector<float>& correlation, int lags, int peak, double sign)
 {
     const auto golden = (std::sqrt (5.0) - 1.0) / 2.0;
     auto low = -1.0, high = 1.0;
     auto a = high - golden * (high - low), b = low + golden * (high - low);
-    auto fa = sign * correlationAt (correlation, peak, a), fb = sign * correlationAt (correlation, peak, b);
+    auto fa = sign * correlationAt (correlation, lags, peak, a), fb = sign * correlationAt (correlation, lags, peak, b);
     for (int i = 0; i < 48; ++i)
     {
         if (fa > fb)
@@ -123,7 +123,7 @@ double subSamplePeak (const std::vector<float>& correlation, int peak, double si
             b = a;
             fb = fa;
             a = high - golden * (high - low);
-            fa = sign * correlationAt (correlation, peak, a);
+            fa = sign * correlationAt (correlation, lags, peak, a);
         }
         else
         {
@@ -131,7 +131,7 @@ double subSamplePeak (const std::vector<float>& correlation, int peak, double si
             a = b;
             fa = fb;
             b = low + golden * (high - low);
-            fb = sign * correlationAt (correlation, peak, b);
+            fb = sign * correlationAt (correlation, lags, peak, b);
         }
     }
     return 0.5 * (low + high);
@@ -179,8 +179,9 @@ public:
         for (size_t i = 0; i < windowBins.size(); ++i)
             windowBins[i] *= std::conj (excerptBins[i]);
         fft.inverse (windowBins.data(), correlation.data());
-        // correlation[j] is the excerpt against the track lag j - reach later.
-        correlation.resize ((size_t) (2 * reach + 1));
+        // correlation[j] is the excerpt against the track lag j - reach later;
+        // beyond 2 * reach it wraps around.
+        const auto lags = 2 * reach + 1;
 
         auto peak = reach - maxLag;
         for (int j = peak + 1; j <= reach + maxLag; ++j)
@@ -193,8 +194,7 @@ public:
         found.inverted = value < 0.0;
         const auto energies = referenceEnergy.of (start, excerptLength) * trackEnergy.of (windowStart + peak, excerptLength);
         found.score = energies > 0.0 ? std::min (1.0, std::abs (value) / std::sqrt (energies)) : 0.0;
-        found.offset = (double) (peak - reach) + subSamplePeak (correlation, peak, found.inverted ? -1.0 : 1.0);
-        correlation.resize ((size_t) fft.getSize());
+        found.offset = (double) (peak - reach) + subSamplePeak (correlation, lags, peak, found.inverted ? -1.0 : 1.0);
         return found;
     }
 

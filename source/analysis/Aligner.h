@@ -22,13 +22,15 @@ struct Alignment
     /** Normalised correlation at the match, 0 to 1. */
     double score = 0.0;
     /** How far the offset moves from the start of the overlap to its end, in
-        samples (the two clocks run at slightly different speeds). */
+        samples (the two clocks run at slightly different speeds): positive
+        when the track falls further behind the reference as it plays. Where
+        it drifts, offset and fraction are those halfway through the overlap. */
     double drift = 0.0;
     /** A phrase such as "silent", "too short", "no clear match (score 0.12)"
         or "the excerpts disagree"; empty when reliable. */
     juce::String reason;
 
-    /** "drifts by N samples over the track" when the offsets at the start and
+    /** "drifts by N samples over the track" (N signed as drift) when the offsets at the start and
         the end of the overlap differ by more than one sample, else empty. */
     juce::String driftNote() const;
 };
