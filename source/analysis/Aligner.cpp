@@ -156,7 +156,8 @@ public:
                    int maxLagToUse)
         : reference (referenceSamples), referenceEnergy (referenceEnergyToUse), track (trackSamples),
           trackEnergy (trackEnergyToUse), excerptLength (excerptLengthToUse), maxLag (maxLagToUse),
-          reach (maxLag + sincHalfWidth + 1), fft (Fft::fastSizeAtLeast (excerptLength + 2 * reach)), excerpt ((size_t) fft.getSize()),
+          reach (maxLag + sincHalfWidth + 1), fft (Fft::fastSizeAtLeast (excerptLength + 2 * reach)),
+          excerpt ((size_t) fft.getSize()),
           window ((size_t) fft.getSize()), correlation ((size_t) fft.getSize()),
           excerptBins ((size_t) fft.getSize() / 2 + 1), windowBins ((size_t) fft.getSize() / 2 + 1)
     {
@@ -192,7 +193,8 @@ public:
         found.centre = (double) start + 0.5 * (double) excerptLength;
         const auto value = (double) correlation[(size_t) peak] / (double) fft.getSize();
         found.inverted = value < 0.0;
-        const auto energies = referenceEnergy.of (start, excerptLength) * trackEnergy.of (windowStart + peak, excerptLength);
+        const auto energies = referenceEnergy.of (start, excerptLength)
+                              * trackEnergy.of (windowStart + peak, excerptLength);
         found.score = energies > 0.0 ? std::min (1.0, std::abs (value) / std::sqrt (energies)) : 0.0;
         found.offset = (double) (peak - reach) + subSamplePeak (correlation, lags, peak, found.inverted ? -1.0 : 1.0);
         return found;

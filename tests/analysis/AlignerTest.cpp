@@ -133,7 +133,8 @@ class AlignerShifts : public testing::TestWithParam<ShiftCase>
 TEST_P (AlignerShifts, FindsTheWholeOffsetAndPolarityExactly)
 {
     const auto& c = GetParam();
-    const auto found = Aligner::align (referenceOf (material()), shiftedCopy (material(), c.offset, c.gainDb, c.inverted), rate);
+    const auto track = shiftedCopy (material(), c.offset, c.gainDb, c.inverted);
+    const auto found = Aligner::align (referenceOf (material()), track, rate);
     ASSERT_TRUE (found.reliable) << found.reason;
     EXPECT_EQ (found.offset, (int) std::round (c.offset));
     EXPECT_EQ (found.inverted, c.inverted);
@@ -146,7 +147,8 @@ TEST_P (AlignerShifts, FindsTheWholeOffsetAndPolarityExactly)
 }
 
 INSTANTIATE_TEST_SUITE_P (AlignerTable, AlignerShifts,
-                          testing::Values (ShiftCase { -10.0 * second, false, 0.0 }, ShiftCase { -1.0 * second, true, -12.0 },
+                          testing::Values (ShiftCase { -10.0 * second, false, 0.0 },
+                                           ShiftCase { -1.0 * second, true, -12.0 },
                                            ShiftCase { -1.0, false, 12.0 }, ShiftCase { 0.0, true, 0.0 },
                                            ShiftCase { 1.0, true, -12.0 }, ShiftCase { 37.0, false, -6.0 },
                                            ShiftCase { -12345.0, true, 6.0 }, ShiftCase { 10.0 * second, true, 12.0 },
@@ -154,15 +156,15 @@ INSTANTIATE_TEST_SUITE_P (AlignerTable, AlignerShifts,
                                            ShiftCase { 1105.41, true, 0.0 }, ShiftCase { -2.05, false, 12.0 },
                                            ShiftCase { 44099.88, false, -6.0 }));
 
-TEST (Aligner, StereoTrackIsFoldedToMono)
+TEST (Aligner, AStereoTrackIsFoldedToMono)
 {
-    const auto reference = referenceOf (material());
-    const auto shifted = shiftedCopy (material(), 501.0, 0.0, false);
-    const auto found = Aligner::align (reference, stereo (std::vector<float> (shifted.getReadPointer (0), shifted.getReadPointer (0) + shifted.getNumSamples()),
-                                                         std::vector<float> (shifted.getReadPointer (0), shifted.getReadPointer (0) + shifted.getNumSamples())),
-                                       rate);
+    // The content on the left channel alone, the right one silent.
+    auto track = shiftedCopy (material(), 501.0, 0.0, true);
+    track.setSize (2, track.getNumSamples(), true, true);
+    const auto found = Aligner::align (referenceOf (material()), track, rate);
     ASSERT_TRUE (found.reliable) << found.reason;
     EXPECT_EQ (found.offset, 501);
+    EXPECT_TRUE (found.inverted);
 }
 
 TEST (Aligner, UnrelatedSilentAndShortPairsHaveNoReliableMatch)
@@ -178,8 +180,10 @@ TEST (Aligner, UnrelatedSilentAndShortPairsHaveNoReliableMatch)
     const Case cases[] = {
         { "unrelated", reference, mono (other), "no clear match (score 0." },
         { "silent track", reference, mono (std::vector<float> ((size_t) referenceLength, 0.0f)), "silent" },
-        { "silent reference", mono (std::vector<float> ((size_t) referenceLength, 0.0f)), mono (other), "the reference is silent" },
-        { "short track", reference, mono (std::vector<float> (other.begin(), other.begin() + second / 2)), "too short" },
+        { "silent reference", mono (std::vector<float> ((size_t) referenceLength, 0.0f)), mono (other),
+          "the reference is silent" },
+        { "short track", reference, mono (std::vector<float> (other.begin(), other.begin() + second / 2)),
+          "too short" },
         { "empty reference", juce::AudioBuffer<float> (2, 0), mono (other), "too short" },
     };
     for (const auto& c : cases)
@@ -210,13 +214,14 @@ TEST (Aligner, ASpeedChangeOfOneTenThousandthIsReportedAsDrift)
     // Played 1.0001 times as fast: what the reference has at n comes at n / 1.0001.
     const auto length = referenceLength;
     std::vector<float> faster ((size_t) length, 0.0f);
-    ASSERT_TRUE (TrackDecoder::resampleChannel (material().data() + margin, referenceLength + second, rate * 1.0001, rate,
-                                                faster.data(), length));
+    ASSERT_TRUE (TrackDecoder::resampleChannel (material().data() + margin, referenceLength + second, rate * 1.0001,
+                                                rate, faster.data(), length));
     const auto found = Aligner::align (reference, mono (faster), rate);
     ASSERT_TRUE (found.reliable) << found.reason;
     const auto expected = -1.0e-4 / 1.0001 * referenceLength;
     EXPECT_NEAR (found.drift, expected, 3.0);
-    EXPECT_EQ (found.driftNote(), "drifts by " + juce::String ((int) std::round (found.drift)) + " samples over the track");
+    EXPECT_EQ (found.driftNote(),
+               "drifts by " + juce::String ((int) std::round (found.drift)) + " samples over the track");
     // Halfway through, the track is that far behind the reference.
     EXPECT_NEAR (found.offset + found.fraction, expected / 2.0, 2.0);
 }

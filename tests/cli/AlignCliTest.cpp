@@ -100,7 +100,8 @@ TEST (CliAlign, AnUnreadableFileExitsWithOneAndMissingArgumentsWithTwo)
     EXPECT_EQ (noReference.exitCode, 1);
     EXPECT_TRUE (noReference.out.isEmpty());
 
-    for (const auto& args : { juce::StringArray { "align" }, juce::StringArray { "align", reference.getFullPathName() } })
+    for (const auto& args :
+         { juce::StringArray { "align" }, juce::StringArray { "align", reference.getFullPathName() } })
     {
         const auto usage = runCli (args);
         EXPECT_EQ (usage.exitCode, 2) << args.joinIntoString (" ");
