@@ -8,6 +8,7 @@
 #include "audiofile/WaveformPeaks.h"
 #include "analysis/LoudnessAnalyzer.h"
 #include "analysis/LoudnessMeter.h"
+#include "analysis/Aligner.h"
 
 #include <benchmark/benchmark.h>
 
@@ -87,6 +88,20 @@ void meterInPiecesOfThreeMinutes (benchmark::State& state)
     state.SetItemsProcessed (state.iterations() * b.getNumSamples());
 }
 BENCHMARK (meterInPiecesOfThreeMinutes)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+// One track aligned to a reference: the excerpts' cross-correlations over +-10 s.
+void alignThreeMinutes (benchmark::State& state)
+{
+    const auto& reference = threeMinutesStereo();
+    juce::AudioBuffer<float> late (2, reference.getNumSamples());
+    late.clear();
+    constexpr int shift = 12345;
+    for (int c = 0; c < 2; ++c)
+        late.copyFrom (c, shift, reference, c, 0, reference.getNumSamples() - shift);
+    for (auto _ : state)
+        benchmark::DoNotOptimize (Aligner::align (reference, late, rate));
+}
+BENCHMARK (alignThreeMinutes)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 //==============================================================================
 // Loading a 5-minute 44.1 kHz 24-bit stereo WAV file into a 48 kHz slot, stage

@@ -69,6 +69,7 @@ target_link_libraries(quillane_engine
         # Only the engine's own code calls it; executables get it as a link dependency.
         PkgConfig::QUILLANE_SOXR
         PkgConfig::QUILLANE_MPG123
+        PkgConfig::QUILLANE_KISSFFT
         juce::juce_recommended_config_flags
         juce::juce_recommended_lto_flags)
 

@@ -16,6 +16,8 @@ packages=(
   libpng-dev libjpeg-dev zlib1g-dev libflac-dev libvorbis-dev libogg-dev
   libgtest-dev libbenchmark-dev
   libsoxr-dev libmpg123-dev
+  # the FFT behind the aligner's cross-correlations
+  libkissfft-dev
   # JACK's headers for the Standalone's JACK device type (libjack itself is opened at run time)
   libjack-jackd2-dev
   # the yardstick for the meter (linked by the benchmarks and the engine tests only)

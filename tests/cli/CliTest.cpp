@@ -131,8 +131,8 @@ TEST (Cli, HelpDocumentsEveryCommandAndOption)
         const auto run = runCli (args);
         EXPECT_EQ (run.exitCode, 0) << args.joinIntoString (" ");
         EXPECT_TRUE (run.err.isEmpty());
-        for (const auto* word : { "measure", "info", "reveal", "export", "--rate", "--match", "--name", "--out", "--seed",
-                                  "Exit status", "WAV", "AIFF", "FLAC", "Ogg Vorbis", "MP3", "8000" })
+        for (const auto* word : { "measure", "info", "reveal", "export", "align", "--rate", "--match", "--name", "--out",
+                                  "--seed", "Exit status", "WAV", "AIFF", "FLAC", "Ogg Vorbis", "MP3", "8000" })
             EXPECT_TRUE (run.out.contains (word)) << word;
     }
 }

@@ -19,6 +19,7 @@ std::optional<CommandLine::Command> commandNamed (const std::string& word)
     if (word == "reveal") return CommandLine::Command::reveal;
     if (word == "export") return CommandLine::Command::exportSet;
     if (word == "verify-results") return CommandLine::Command::verifyResults;
+    if (word == "align") return CommandLine::Command::align;
     if (word == "help" || word == "--help" || word == "-h") return CommandLine::Command::help;
     return {};
 }
@@ -135,6 +136,11 @@ bool CommandLine::parse (const std::vector<std::string>& args, CommandLine& resu
         error = shown (args[0]) + " needs at least one FILE";
         return false;
     }
+    if (result.command == Command::align && result.files.size() < 2)
+    {
+        error = "align needs a REFERENCE and at least one FILE";
+        return false;
+    }
     return result.command != Command::exportSet || checkExport (result, error);
 }
 
@@ -222,6 +228,21 @@ Commands:
       edits; it is not a signature, and cannot stop someone who rewrites
       the file with the format in hand. Prints one finding a line, then
       "intact" or "NOT intact"; the exit status is 0 only when intact.
+
+  align REFERENCE FILE...
+      Finds where each FILE lies in time against REFERENCE, searching up to
+      10 s either way over a few loud excerpts, both folded to mono (a FILE
+      at another sample rate is first resampled to REFERENCE's). Prints one
+      line per FILE, tab-separated: the path; the offset in whole samples,
+      how many samples later the FILE's content starts than REFERENCE's
+      (negative: earlier); the sub-sample remainder (-0.50 to +0.50), which
+      shifting by the whole offset leaves; "normal" or "inverted" polarity;
+      the match score, the normalised correlation from 0 to 1; and, when the
+      offsets at the start and the end of the overlap differ by more than a
+      sample, "drifts by N samples over the track". A pair without a
+      trustworthy match prints the path and "no reliable match: " with the
+      reason (silent, too short, no clear match, the excerpts disagree).
+      Finding no match is no error.
 
   help, --help, -h
       Prints this text.

@@ -19,7 +19,8 @@ struct CommandLine
         info,
         reveal,
         exportSet,
-        verifyResults
+        verifyResults,
+        align
     };
 
     static constexpr int maxExportFiles = quillane::numRows;

@@ -1,5 +1,5 @@
-// quillane-cli: the plug-in's measuring, name reading and blind export from a
-// terminal. Every command goes through the plug-in's own code.
+// quillane-cli: the plug-in's measuring, name reading, blind export and
+// alignment from a terminal. Every command goes through the plug-in's own code.
 #include "CommandLine.h"
 #include "InterruptWatcher.h"
 #include "PathArgument.h"
@@ -9,6 +9,7 @@
 #include "audiofile/TrackLoader.h"
 #include "analysis/LoudnessAnalyzer.h"
 #include "analysis/LoudnessMeter.h"
+#include "analysis/Aligner.h"
 #include "export/ExportRecord.h"
 #include "export/ExportWriter.h"
 #include "blind/RowMapping.h"
@@ -402,6 +403,101 @@ int runVerifyResults (const CommandLine& commandLine)
     return verification.intact ? exitSuccess : exitFailure;
 }
 
+//==============================================================================
+/** "+1105", "+0" or "-3": a sign always, as the fraction has. */
+juce::String signedWhole (int value) { return (value >= 0 ? "+" : "") + juce::String (value); }
+
+juce::String signedFraction (double value)
+{
+    char text[32];
+    std::snprintf (text, sizeof (text), "%+.2f", value);
+    return juce::String (text) == "-0.00" ? "+0.00" : juce::String (text);
+}
+
+juce::String formatAlignment (const Alignment& found)
+{
+    if (! found.reliable)
+        return "no reliable match: " + found.reason;
+    char score[32];
+    std::snprintf (score, sizeof (score), "%.3f", found.score);
+    auto line = signedWhole (found.offset) + "\t" + signedFraction (found.fraction) + "\t"
+                + (found.inverted ? "inverted" : "normal") + "\t" + juce::String (score);
+    if (const auto note = found.driftNote(); note.isNotEmpty())
+        line << "\t" << note;
+    return line;
+}
+
+/** The file decoded and, at another rate than rate, resampled to it as a
+    slot would be. */
+std::optional<juce::AudioBuffer<float>> decodeAtRate (juce::AudioFormatManager& formatManager, const juce::String& path,
+                                                      const juce::File& file, double rate)
+{
+    juce::String whyNot;
+    auto decoded = TrackDecoder::decodeFile (formatManager, file, whyNot);
+    if (! decoded)
+    {
+        reportFileError (path, whyNot);
+        return std::nullopt;
+    }
+    if (decoded->warning.isNotEmpty())
+        reportFileError (path, decoded->warning);
+    if (TrackLoader::playsAsDecoded (decoded->sampleRate, rate))
+        return std::move (decoded->buffer);
+    juce::AudioBuffer<float> resampled;
+    if (! TrackDecoder::resample (decoded->buffer, decoded->sampleRate, rate, resampled, whyNot))
+    {
+        reportFileError (path, whyNot);
+        return std::nullopt;
+    }
+    return resampled;
+}
+
+/** The first file is the reference; every other is aligned to it. */
+int runAlign (const CommandLine& commandLine)
+{
+    juce::AudioFormatManager formatManager;
+    formatManager.registerBasicFormats();
+
+    auto arguments = pathArguments (commandLine.files);
+    juce::String whyNot;
+    const auto referenceFile = arguments.front().openFile (whyNot);
+    if (! referenceFile)
+    {
+        reportFileError (arguments.front().shown(), whyNot);
+        return exitFailure;
+    }
+    auto decodedReference = TrackDecoder::decodeFile (formatManager, *referenceFile, whyNot);
+    if (! decodedReference)
+    {
+        reportFileError (arguments.front().shown(), whyNot);
+        return exitFailure;
+    }
+    if (decodedReference->warning.isNotEmpty())
+        reportFileError (arguments.front().shown(), decodedReference->warning);
+    const auto rate = decodedReference->sampleRate;
+
+    int status = exitSuccess;
+    for (size_t i = 1; i < arguments.size(); ++i)
+    {
+        const auto path = arguments[i].shown();
+        const auto file = arguments[i].openFile (whyNot);
+        if (! file)
+        {
+            reportFileError (path, whyNot);
+            status = exitFailure;
+            continue;
+        }
+        const auto track = decodeAtRate (formatManager, path, *file, rate);
+        if (! track)
+        {
+            status = exitFailure;
+            continue;
+        }
+        printLine (path + "\t" + formatAlignment (Aligner::align (decodedReference->buffer, *track, rate)));
+    }
+    return status;
+}
+
 int run (const std::vector<std::string>& args, ExportRecord& record)
 {
     CommandLine commandLine;
@@ -424,6 +520,8 @@ int run (const std::vector<std::string>& args, ExportRecord& record)
             return runExport (commandLine, record);
         case CommandLine::Command::verifyResults:
             return runVerifyResults (commandLine);
+        case CommandLine::Command::align:
+            return runAlign (commandLine);
     }
     return exitUsage;
 }
