@@ -16,6 +16,7 @@ bash "$root/scripts/setup.sh" g++-aarch64-linux-gnu qemu-user
 
 packages=(libsoxr-dev libmpg123-dev libflac-dev libvorbis-dev libogg-dev zlib1g-dev libgtest-dev libcurl4-openssl-dev
           libstdc++6 libpng-dev libjpeg-dev libfreetype-dev libfontconfig-dev libasound2-dev
+          libkissfft-dev   # the aligner's FFT
           libebur128-dev)  # the K-weighting's independent reference in the engine tests
 # The marker holds the package list, so a changed list unpacks afresh.
 if [ "$(cat "$sysroot/.complete" 2>/dev/null)" != "${packages[*]}" ]; then
