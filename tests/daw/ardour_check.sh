@@ -45,7 +45,7 @@ esac
   echo "PLUGIN_TYPE = \"$plugin_type\""
   echo "SESSION_DIR = \"$work/session\""
   echo "SECONDS = $seconds"
-  cat "$here/ardour_session.lua"
+  cat "$here/ardour_common.lua" "$here/ardour_session.lua"
 } > "$work/session.lua"
 ardour_session session
 log="$work/session.log"

@@ -45,7 +45,7 @@ esac
   echo 'PHASE = "create"'
   echo "PLUGIN_TYPE = \"$plugin_type\""
   echo "SESSION_DIR = \"$work/session\""
-  cat "$here/ardour_follow_session.lua"
+  cat "$here/ardour_common.lua" "$here/ardour_follow_session.lua"
 } > "$work/create.lua"
 ardour_session create
 
@@ -94,7 +94,7 @@ ranges=(30011:54011 150007:174007 60000:84000 $((frames - 12000)):$((frames + 12
   echo ' }'
   echo "LOOP = { ${loop[0]}, ${loop[1]} }"
   echo "LOCATE = { ${locate[0]}, ${locate[1]} }"
-  cat "$here/ardour_follow_session.lua"
+  cat "$here/ardour_common.lua" "$here/ardour_follow_session.lua"
 } > "$work/follow.lua"
 ardour_session follow
 grep -q '^restored state: .*followHost="1"' "$work/follow.log" || fail "the plug-in did not take followHost from its state"

@@ -5,11 +5,6 @@
 -- the track and prints what it made for the harness to check. The tool exits
 -- 0 even when a script fails, so the last line, "SESSION OK", is the verdict.
 
-local rate = 48000
-
-assert (AudioEngine:set_backend ("None (Dummy)", "", ""), "no dummy audio backend")
-AudioEngine:set_sample_rate (rate)
-
 local session = create_session (SESSION_DIR, "quillane", rate)
 assert (session, "session not created")
 print ("session rate", Session:nominal_sample_rate ())
@@ -33,17 +28,6 @@ for parameter in automatable:all_automatable_params ():iter () do
         local d = control:desc ()
         print ("automatable", d.label, d.lower, d.upper)
     end
-end
-
--- Polls the running session every 10 ms; the deadline only bounds a failure.
-local function wait_until (what, condition)
-    for _ = 1, 3000 do
-        if condition () then
-            return
-        end
-        ARDOUR.LuaAPI.usleep (10000)
-    end
-    error ("gave up waiting until " .. what)
 end
 
 -- Roll in real time, as a user would press play, so that the plug-in's audio

@@ -23,7 +23,7 @@ session() {
     echo "PHASE = \"$phase\""
     echo "SESSION_DIR = \"$work/session\""
     echo "STATE_DIR = \"$states\""
-    cat "$here/ardour_state_session.lua"
+    cat "$here/ardour_common.lua" "$here/ardour_state_session.lua"
   } > "$work/$phase.lua"
   ardour_session "$phase"
 }

@@ -9,31 +9,6 @@
 --             plug-in gives after that is printed too; then closed.
 -- The tool exits 0 even when a script fails: "SESSION OK" is the verdict.
 
-local rate = 48000
-
-assert (AudioEngine:set_backend ("None (Dummy)", "", ""), "no dummy audio backend")
-AudioEngine:set_sample_rate (rate)
-
--- JUCE keeps the plug-in's state as its own text form of the bytes: the
--- count, a dot, then the bytes as one little-endian number in six-bit digits.
-local digits = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
-local function juce_decode (text)
-    local size, body = text:match ("^(%d+)%.(.*)$")
-    if not size then
-        return nil
-    end
-    local bytes, value, bits = {}, 0, 0
-    for i = 1, #body do
-        value = value | ((digits:find (body:sub (i, i), 1, true) - 1) << bits)
-        bits = bits + 6
-        while bits >= 8 do
-            bytes[#bytes + 1] = string.char (value & 255)
-            value, bits = value >> 8, bits - 8
-        end
-    end
-    return table.concat (bytes):sub (1, tonumber (size))
-end
-
 -- The plug-in's state in the newest of the folders Ardour writes a state
 -- into (state1, state2, ... under STATE_DIR, one more each time it changes).
 local function newest_state ()
@@ -52,17 +27,6 @@ end
 
 local function save ()
     Session:save_state ("", false, false, false, false, false)
-end
-
--- Polls every 10 ms; the deadline only bounds a failure.
-local function wait_until (what, condition)
-    for _ = 1, 3000 do
-        if condition () then
-            return
-        end
-        ARDOUR.LuaAPI.usleep (10000)
-    end
-    error ("gave up waiting until " .. what)
 end
 
 -- Saves until the plug-in gives a state of its own holding text; the last
