@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -43,6 +45,29 @@ soxr_quality_spec_t resamplingQuality()
     return quality;
 }
 
+/** libsoxr keeps process-wide FFT tables, made on first use and cleared
+    without a lock (their growth is locked). Channels and loads resample on
+    several threads at once; once, under qemu, every resampler of a process
+    came out alike and wrong, as from tables made by two threads at once. So
+    the process's first resampler is made here, alone, used, and kept, so
+    the tables are never made or cleared again while others run. */
+void primeResampler()
+{
+    static std::once_flag once;
+    std::call_once (once, [] {
+        const auto io = soxr_io_spec (SOXR_FLOAT32_I, SOXR_FLOAT32_I);
+        const auto quality = resamplingQuality();
+        const auto runtime = soxr_runtime_spec (1);
+        soxr_error_t error = nullptr;
+        static soxr* const kept = soxr_create (44100.0, 48000.0, 1, &error, &io, &quality, &runtime);
+        if (kept == nullptr || error != nullptr)
+            return;
+        float in[256] {}, out[512] {};
+        size_t given = 0;
+        soxr_process (kept, in, std::size (in), nullptr, out, std::size (out), &given);
+    });
+}
+
 /** Resamples every channel of source into dest (sized), one
     thread per channel: each channel has its own resampler, so the result is
     the same as one after another. */
@@ -72,6 +97,7 @@ namespace TrackDecoder
 bool resampleChannel (const float* input, int inputLength, double sourceRate, double targetRate, float* output,
                       int outputLength, const Poll& poll)
 {
+    primeResampler();
     const auto io = soxr_io_spec (SOXR_FLOAT32_I, SOXR_FLOAT32_I);
     const auto quality = resamplingQuality();
     const auto runtime = soxr_runtime_spec (1);
