@@ -37,3 +37,19 @@ local function juce_decode (text)
     end
     return table.concat (bytes):sub (1, tonumber (size))
 end
+
+-- An LV2 plug-in's state in the newest of the folders Ardour writes a state
+-- into (state1, state2, ... under STATE_DIR, one more each time it changes).
+local function newest_lv2_state ()
+    local newest = nil
+    for n = 1, 10000 do
+        local f = io.open (STATE_DIR .. "/state" .. n .. "/state.ttl", "r")
+        if not f then
+            break
+        end
+        newest = f:read ("a")
+        f:close ()
+    end
+    local text = newest and newest:match ('<urn:quillane%-audio:quillane:StateString> "([^"]*)"')
+    return text and juce_decode (text)
+end

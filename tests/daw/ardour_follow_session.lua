@@ -49,17 +49,7 @@ local function newest_state ()
     if PLUGIN_TYPE == "VST3" then
         return vst3_state ()
     end
-    local newest = nil
-    for n = 1, 10000 do
-        local f = io.open (STATE_DIR .. "/state" .. n .. "/state.ttl", "r")
-        if not f then
-            break
-        end
-        newest = f:read ("a")
-        f:close ()
-    end
-    local text = newest and newest:match ('<urn:quillane%-audio:quillane:StateString> "([^"]*)"')
-    return text and juce_decode (text)
+    return newest_lv2_state ()
 end
 
 -- Saves until the plug-in gives a state of its own (only those carry its

@@ -9,21 +9,7 @@
 --             plug-in gives after that is printed too; then closed.
 -- The tool exits 0 even when a script fails: "SESSION OK" is the verdict.
 
--- The plug-in's state in the newest of the folders Ardour writes a state
--- into (state1, state2, ... under STATE_DIR, one more each time it changes).
-local function newest_state ()
-    local newest = nil
-    for n = 1, 10000 do
-        local f = io.open (STATE_DIR .. "/state" .. n .. "/state.ttl", "r")
-        if not f then
-            break
-        end
-        newest = f:read ("a")
-        f:close ()
-    end
-    local text = newest and newest:match ('<urn:quillane%-audio:quillane:StateString> "([^"]*)"')
-    return text and juce_decode (text)
-end
+local newest_state = newest_lv2_state
 
 local function save ()
     Session:save_state ("", false, false, false, false, false)
